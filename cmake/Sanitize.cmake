@@ -1,0 +1,17 @@
+# Warnings and sanitizer flags shared by every target of the project.
+function(gamestart_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(GAMESTART_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(GAMESTART_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(GAMESTART_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT GAMESTART_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "GAMESTART_SANITIZE must be address, thread or empty")
+endif()

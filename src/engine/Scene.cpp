@@ -1,0 +1,209 @@
+#include "engine/Scene.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/Log.h"
+#include "engine/Time.h"
+
+namespace engine {
+namespace {
+Scene* g_current = nullptr;
+// Frame times are float-derived; a wait due within this margin counts as passed.
+constexpr double kTimeEpsilon = 1e-5;
+}  // namespace
+
+bool SceneObject::activeInHierarchy() const {
+  for (const SceneObject* o = this; o; ) {
+    if (!o->active_) return false;
+    auto p = o->parent_.lock();
+    o = p.get();
+  }
+  return true;
+}
+
+std::vector<std::shared_ptr<SceneObject>> SceneObject::children() const {
+  std::vector<std::shared_ptr<SceneObject>> out;
+  for (auto& w : children_)
+    if (auto c = w.lock()) out.push_back(c);
+  return out;
+}
+
+void SceneObject::Attach(const std::shared_ptr<Component>& component) {
+  component->owner_ = weak_from_this();
+  components_.push_back(component);
+  if (scene_) scene_->OnAttach(component);
+}
+
+CoroutineHandle Component::StartCoroutine(Routine routine) {
+  auto co = std::make_shared<Coroutine>();
+  co->routine = std::move(routine);
+  coroutines_.push_back(co);
+  if (co->routine.MoveNext()) {
+    const WaitForSeconds* w = co->routine.Current();
+    co->resumeAt = static_cast<double>(Time::time()) + (w ? w->seconds : 0.0);
+  } else {
+    co->stopped = true;
+  }
+  return co;
+}
+
+void Component::StopAllCoroutines() {
+  for (auto& c : coroutines_) c->stopped = true;
+}
+
+Scene::Scene() : previous_(g_current) { g_current = this; }
+
+Scene::~Scene() {
+  Unload();
+  if (g_current == this) g_current = previous_;
+}
+
+Scene* Scene::Current() { return g_current; }
+
+std::shared_ptr<SceneObject> Scene::CreateObject(std::string name, const std::shared_ptr<SceneObject>& parent) {
+  auto o = std::make_shared<SceneObject>(this, std::move(name));
+  if (parent) {
+    o->parent_ = parent;
+    parent->children_.push_back(o);
+  }
+  objects_.push_back(o);
+  return o;
+}
+
+void Scene::BeginLoad() { ++loading_; }
+
+void Scene::EndLoad() {
+  if (loading_ > 0 && --loading_ == 0) {
+    auto pending = std::move(pendingAwake_);
+    pendingAwake_.clear();
+    for (auto& w : pending)
+      if (auto c = w.lock(); c && !c->awoken_) {
+        c->awoken_ = true;
+        Guard([&] { c->Awake(); }, "Awake");
+      }
+  }
+}
+
+void Scene::OnAttach(const std::shared_ptr<Component>& component) {
+  if (loading_ > 0) {
+    pendingAwake_.push_back(component);
+    return;
+  }
+  component->awoken_ = true;
+  Guard([&] { component->Awake(); }, "Awake");
+}
+
+std::shared_ptr<SceneObject> Scene::Find(const std::string& name) const {
+  for (auto& o : objects_)
+    if (o->name() == name) return o;
+  return nullptr;
+}
+
+std::shared_ptr<SceneObject> Scene::FindWithTag(const std::string& tag) const {
+  for (auto& o : objects_)
+    if (o->tag == tag) return o;
+  return nullptr;
+}
+
+template <class F>
+void Scene::Guard(F&& f, const char* where) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::Exception(e, where);
+    errors_.push_back(e.what());
+  } catch (...) {
+    Log::Error(std::string("unknown exception in ") + where);
+    errors_.push_back("unknown exception");
+  }
+}
+
+void Scene::RunStarts() {
+  // Index loop: a start step may create objects; those start in this pass too.
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    auto o = objects_[i];
+    if (!o->activeInHierarchy()) continue;
+    for (size_t j = 0; j < o->components_.size(); ++j) {
+      auto c = o->components_[j];
+      if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled) continue;
+      c->started_ = true;
+      Guard([&] { c->Start(); }, "Start");
+    }
+  }
+}
+
+void Scene::StepCoroutines() {
+  const double now = Time::time();
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    auto o = objects_[i];
+    for (size_t j = 0; j < o->components_.size(); ++j) {
+      auto c = o->components_[j];
+      if (c->destroyed_) continue;
+      // Routines started during this walk wait for their own due time.
+      for (size_t k = 0; k < c->coroutines_.size(); ++k) {
+        auto co = c->coroutines_[k];
+        if (co->stopped || co->resumeAt > now + kTimeEpsilon) continue;
+        bool more = false;
+        Guard([&] { more = co->routine.MoveNext(); }, "coroutine");
+        if (!more) {
+          co->stopped = true;
+        } else {
+          const WaitForSeconds* w = co->routine.Current();
+          co->resumeAt = now + (w ? w->seconds : 0.0);
+        }
+      }
+      std::erase_if(c->coroutines_, [](const CoroutineHandle& h) { return h->stopped; });
+    }
+  }
+}
+
+void Scene::Step(float dt) {
+  Time::BeginFrame(dt);
+  RunStarts();
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    auto o = objects_[i];
+    if (!o->activeInHierarchy()) continue;
+    for (size_t j = 0; j < o->components_.size(); ++j) {
+      auto c = o->components_[j];
+      if (!c->started_ || c->destroyed_ || !c->enabled) continue;
+      Guard([&] { c->Update(); }, "Update");
+    }
+  }
+  StepCoroutines();
+  GuiPass();
+}
+
+void Scene::GuiPass() {
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    auto o = objects_[i];
+    if (!o->activeInHierarchy()) continue;
+    for (size_t j = 0; j < o->components_.size(); ++j) {
+      auto c = o->components_[j];
+      if (!c->started_ || c->destroyed_ || !c->enabled) continue;
+      Guard([&] { c->OnGUI(); }, "OnGUI");
+    }
+  }
+}
+
+void Scene::Destroy(const std::shared_ptr<SceneObject>& object) {
+  if (!object) return;
+  for (auto& child : object->children()) Destroy(child);
+  for (auto& c : object->components_) {
+    if (c->destroyed_) continue;
+    c->destroyed_ = true;
+    c->coroutines_.clear();
+    Guard([&] { c->OnDestroy(); }, "OnDestroy");
+  }
+  std::erase(objects_, object);
+}
+
+void Scene::Unload() {
+  while (!objects_.empty()) {
+    // Roots first; Destroy takes their children along.
+    auto root = std::find_if(objects_.begin(), objects_.end(), [](auto& o) { return !o->parent(); });
+    Destroy(root != objects_.end() ? *root : objects_.front());
+  }
+}
+
+}  // namespace engine

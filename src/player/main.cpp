@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("gamestart");
+  return 0;
+}
