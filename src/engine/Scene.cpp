@@ -8,7 +8,8 @@
 
 namespace engine {
 namespace {
-Scene* g_current = nullptr;
+// Live scenes in creation order; scenes may end in any order.
+std::vector<Scene*> g_scenes;
 // Frame times are float-derived; a wait due within this margin counts as passed.
 constexpr double kTimeEpsilon = 1e-5;
 }  // namespace
@@ -52,14 +53,14 @@ void Component::StopAllCoroutines() {
   for (auto& c : coroutines_) c->stopped = true;
 }
 
-Scene::Scene() : previous_(g_current) { g_current = this; }
+Scene::Scene() { g_scenes.push_back(this); }
 
 Scene::~Scene() {
   Unload();
-  if (g_current == this) g_current = previous_;
+  std::erase(g_scenes, this);
 }
 
-Scene* Scene::Current() { return g_current; }
+Scene* Scene::Current() { return g_scenes.empty() ? nullptr : g_scenes.back(); }
 
 std::shared_ptr<SceneObject> Scene::CreateObject(std::string name, const std::shared_ptr<SceneObject>& parent) {
   auto o = std::make_shared<SceneObject>(this, std::move(name));
