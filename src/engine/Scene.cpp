@@ -121,23 +121,28 @@ void Scene::Guard(F&& f, const char* where) {
 }
 
 void Scene::RunStarts() {
-  // Index loop: a start step may create objects; those start in this pass too.
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    auto o = objects_[i];
-    if (!o->activeInHierarchy()) continue;
-    for (size_t j = 0; j < o->components_.size(); ++j) {
-      auto c = o->components_[j];
-      if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled) continue;
-      c->started_ = true;
-      Guard([&] { c->Start(); }, "Start");
+  // Walks copies of the object list, since a callback may create or destroy
+  // objects; objects created by a start step start in this call too.
+  for (bool startedAny = true; startedAny;) {
+    startedAny = false;
+    const auto snapshot = objects_;
+    for (auto& o : snapshot) {
+      if (!o->activeInHierarchy()) continue;
+      for (size_t j = 0; j < o->components_.size(); ++j) {
+        auto c = o->components_[j];
+        if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled) continue;
+        c->started_ = true;
+        startedAny = true;
+        Guard([&] { c->Start(); }, "Start");
+      }
     }
   }
 }
 
 void Scene::StepCoroutines() {
   const double now = Time::time();
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    auto o = objects_[i];
+  const auto snapshot = objects_;
+  for (auto& o : snapshot) {
     for (size_t j = 0; j < o->components_.size(); ++j) {
       auto c = o->components_[j];
       if (c->destroyed_) continue;
@@ -162,8 +167,9 @@ void Scene::StepCoroutines() {
 void Scene::Step(float dt) {
   Time::BeginFrame(dt);
   RunStarts();
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    auto o = objects_[i];
+  // A copy: a step may destroy objects (their components are then marked destroyed).
+  const auto snapshot = objects_;
+  for (auto& o : snapshot) {
     if (!o->activeInHierarchy()) continue;
     for (size_t j = 0; j < o->components_.size(); ++j) {
       auto c = o->components_[j];
@@ -176,8 +182,9 @@ void Scene::Step(float dt) {
 }
 
 void Scene::GuiPass() {
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    auto o = objects_[i];
+  // A copy: a step may destroy objects (their components are then marked destroyed).
+  const auto snapshot = objects_;
+  for (auto& o : snapshot) {
     if (!o->activeInHierarchy()) continue;
     for (size_t j = 0; j < o->components_.size(); ++j) {
       auto c = o->components_[j];
@@ -190,12 +197,16 @@ void Scene::GuiPass() {
 void Scene::Destroy(const std::shared_ptr<SceneObject>& object) {
   if (!object) return;
   for (auto& child : object->children()) Destroy(child);
-  for (auto& c : object->components_) {
+  // Index loop: a destroy step may add a component to its own object.
+  for (size_t j = 0; j < object->components_.size(); ++j) {
+    auto c = object->components_[j];
     if (c->destroyed_) continue;
     c->destroyed_ = true;
     c->coroutines_.clear();
     Guard([&] { c->OnDestroy(); }, "OnDestroy");
   }
+  if (auto parent = object->parent())
+    std::erase_if(parent->children_, [&](const std::weak_ptr<SceneObject>& w) { return w.lock() == object; });
   std::erase(objects_, object);
 }
 
