@@ -40,6 +40,7 @@ CoroutineHandle Component::StartCoroutine(Routine routine) {
   auto co = std::make_shared<Coroutine>();
   co->routine = std::move(routine);
   coroutines_.push_back(co);
+  co->steppedFrame = Time::frameCount();
   if (co->routine.MoveNext()) {
     const WaitForSeconds* w = co->routine.Current();
     co->resumeAt = static_cast<double>(Time::time()) + (w ? w->seconds : 0.0);
@@ -141,15 +142,17 @@ void Scene::RunStarts() {
 
 void Scene::StepCoroutines() {
   const double now = Time::time();
+  const long frame = Time::frameCount();
   const auto snapshot = objects_;
   for (auto& o : snapshot) {
     for (size_t j = 0; j < o->components_.size(); ++j) {
       auto c = o->components_[j];
       if (c->destroyed_) continue;
-      // Routines started during this walk wait for their own due time.
+      // A routine started or stepped in this frame waits at least for the next one.
       for (size_t k = 0; k < c->coroutines_.size(); ++k) {
         auto co = c->coroutines_[k];
-        if (co->stopped || co->resumeAt > now + kTimeEpsilon) continue;
+        if (co->stopped || co->steppedFrame == frame || co->resumeAt > now + kTimeEpsilon) continue;
+        co->steppedFrame = frame;
         bool more = false;
         Guard([&] { more = co->routine.MoveNext(); }, "coroutine");
         if (!more) {
