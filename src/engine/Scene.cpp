@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/GUI.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
 
@@ -175,6 +176,7 @@ void Scene::Step(float dt) {
 }
 
 void Scene::GuiPass() {
+  GUI::BeginPass();
   for (size_t i = 0; i < objects_.size(); ++i) {
     auto o = objects_[i];
     if (!o->activeInHierarchy()) continue;
@@ -184,6 +186,7 @@ void Scene::GuiPass() {
       Guard([&] { c->OnGUI(); }, "OnGUI");
     }
   }
+  GUI::EndPass();
 }
 
 void Scene::Destroy(const std::shared_ptr<SceneObject>& object) {
