@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 
 #include "engine/Log.h"
 #include "engine/render/CommandBufferPool.h"
@@ -15,6 +16,8 @@ void Guard(F&& f, const char* where) {
     f();
   } catch (const std::exception& e) {
     Log::Exception(e, where);
+  } catch (...) {
+    Log::Error(std::string("unknown exception in ") + where);
   }
 }
 
