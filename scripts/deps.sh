@@ -17,5 +17,7 @@ gamestart_install() {
 GAMESTART_BUILD_DEPS=(g++ cmake make pkg-config libcurl4-openssl-dev libzip-dev nlohmann-json3-dev libssl-dev openssl)
 # What the tests need beyond that: GoogleTest, the real HTTP server, the fault server, zip tools.
 GAMESTART_TEST_DEPS=(libgtest-dev libgmock-dev nginx libcpp-httplib-dev zip unzip)
+# The fuzz pass: clang with libFuzzer and the sanitizer run-times.
+GAMESTART_FUZZ_DEPS=(clang libclang-rt-dev)
 
 gamestart_jobs() { nproc 2>/dev/null || echo 4; }
