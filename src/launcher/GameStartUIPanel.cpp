@@ -4,6 +4,7 @@
 
 #include "engine/Errors.h"
 #include "engine/Resources.h"
+#include "engine/SceneFile.h"
 
 namespace {
 
@@ -90,3 +91,10 @@ std::string GameStartUIPanel::GetLoadingText(int id) {
 }
 
 void GameStartUIPanel::ShowSlider(bool isShow) { ObjectOf(Require(loadSlider, "loadSlider"), "loadSlider").SetActive(isShow); }
+
+namespace {
+[[maybe_unused]] const bool kRegistered = engine::SceneFile::Register<GameStartUIPanel>(
+    "GameStartUIPanel", {engine::SceneFile::Member("massgeText", &GameStartUIPanel::massgeText),
+                         engine::SceneFile::Member("loadSlider", &GameStartUIPanel::loadSlider),
+                         engine::SceneFile::Member("LoadingPopupWindow", &GameStartUIPanel::LoadingPopupWindow)});
+}  // namespace

@@ -1,6 +1,7 @@
 #include "launcher/LoadingPopupWindow.h"
 
 #include "engine/Errors.h"
+#include "engine/SceneFile.h"
 #include "launcher/GameStartUIPanel.h"
 
 namespace {
@@ -39,3 +40,11 @@ void LoadingPopupWindow::FillPopWindow(int state, const std::string& message, st
   wire(submit, kOkCaptionId, std::move(okCallBack));
   wire(cancel, kCancelCaptionId, std::move(cancelCallBack));
 }
+
+namespace {
+[[maybe_unused]] const bool kRegistered = engine::SceneFile::Register<LoadingPopupWindow>(
+    "LoadingPopupWindow", {engine::SceneFile::Member("Text_Tip", &LoadingPopupWindow::Text_Tip),
+                           engine::SceneFile::Member("Text_Message", &LoadingPopupWindow::Text_Message),
+                           engine::SceneFile::Member("Btn_Submit", &LoadingPopupWindow::Btn_Submit),
+                           engine::SceneFile::Member("Btn_Cancel", &LoadingPopupWindow::Btn_Cancel)});
+}  // namespace
