@@ -7,13 +7,14 @@
 
 #include "content_update/IDownloadUI.h"
 #include "content_update/versionInfo.h"
+#include "engine/Assembly.h"
 
 namespace ThirdParty {
 
 // Static configuration of the content pipeline: server address, switches,
 // assembly lists and the path rules (private "Dll" copy first, then packaged).
 // Main thread only; takes no lock.
-class HotSyncContent {
+class HotSyncContent : public engine::Object {
  public:
   HotSyncContent() = default;
 

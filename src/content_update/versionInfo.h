@@ -4,10 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Assembly.h"
+
 namespace ThirdParty::DownloadSystem {
 
 // The resource server's version record; serialised by its field names.
-class versionInfo {
+class versionInfo : public engine::Object {
  public:
   std::optional<std::string> version;
   std::optional<std::string> buildVersion;
