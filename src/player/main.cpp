@@ -62,7 +62,10 @@ class Player {
       std::this_thread::sleep_until(next);
 
       AnswerPopup();
-      if (engine::Application::isQuitting()) break;
+      if (engine::Application::isQuitting()) {
+        Draw();
+        break;
+      }
       const auto now = Clock::now();
       scene_.Step(std::chrono::duration<float>(now - previous).count());
       previous = now;
