@@ -14,7 +14,9 @@ elseif(GAMESTART_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 elseif(GAMESTART_SANITIZE STREQUAL "fuzzer")
   # clang only: coverage for libFuzzer in every target; the fuzz targets link the fuzzer itself.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # clang 14 cannot emit the function check's prologue for split coroutines: leave that one check out.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(NOT GAMESTART_SANITIZE STREQUAL "")
   message(FATAL_ERROR "GAMESTART_SANITIZE must be address, thread, fuzzer or empty")

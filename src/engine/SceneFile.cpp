@@ -82,7 +82,7 @@ void SceneFile::LoadText(Scene& scene, const std::string& text, const std::strin
   nlohmann::json root;
   try {
     root = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // parse_error, or out_of_range for a number too big
     throw SceneFileError(where + " is not JSON: " + e.what());
   }
   const nlohmann::json* objects = root.is_object() ? Find(root, "objects") : nullptr;

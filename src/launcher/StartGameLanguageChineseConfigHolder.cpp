@@ -19,7 +19,7 @@ std::shared_ptr<StartGameLanguageChineseConfigHolder> StartGameLanguageChineseCo
   nlohmann::json j;
   try {
     j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // parse_error, or out_of_range for a number too big
     throw engine::FormatError(where + " is not JSON: " + e.what());
   }
   if (!j.is_object()) throw engine::FormatError(where + " is not a JSON object");

@@ -83,6 +83,7 @@ TEST(SceneFile, BadFilesNameWhereAndLeaveNothing) {
   const std::string probe = R"({"objects": [{"name": "P", "components": [{"type": "Probe", "fields": )";
   for (const auto& c : std::vector<std::pair<std::string, std::string>>{
            {"{", "is not JSON"},
+           {R"({"objects": [], "n": 1e999})", "is not JSON"},  // a number no double holds
            {R"({"things": []})", "expected {\"objects\""},
            {R"({"objects": [{"tag": "x"}]})", "object 0: \"name\" must be a non-empty string"},
            {R"({"objects": [{"name": "A"}, {"name": "A"}]})", "object \"A\": the name is used twice"},

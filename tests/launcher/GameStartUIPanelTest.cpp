@@ -85,6 +85,7 @@ TEST_F(PanelTest, BadTablesEndCreationWithClearErrors) {
   for (const auto& c : {
            Case{"missing", std::nullopt, "\"StartGameLanguageChineseConfig\" is missing", false},
            Case{"not json", "{\"configList\": [", "is not JSON", false},
+           Case{"number too big", R"({"configList":[{"ID":7,"txt":"a","n":1e999}]})", "is not JSON", false},
            Case{"not an object", "[1, 2]", "is not a JSON object", false},
            Case{"no list", "{\"other\": []}", "has no \"configList\"", true},
            Case{"ID as text", R"({"configList":[{"ID":"7","txt":"a"}]})", "record 0: \"ID\" must be an integer", false},
