@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content_update/FileDownloadSystem.h"
 #include "content_update/HotSyncContent.h"
 #include "engine/Analytics.h"
 #include "engine/Assembly.h"
@@ -60,10 +61,7 @@ void GameStart::Start() {
   engine::Analytics::LogEvent("EnterGame");
 }
 
-void GameStart::Update() {
-  // HOOK(downloads): pump FileDownloadSystem::Instance()->Update() here once the
-  // download service is on main.
-}
+void GameStart::Update() { ThirdParty::DownloadSystem::FileDownloadSystem::Instance()->Update(); }
 
 void GameStart::ClearResourceFolder(const std::string& folderName) { CacheCleaner::Clean(folderName); }
 
