@@ -12,6 +12,7 @@
 #include "engine/SceneFile.h"
 #include "launcher/CacheCleaner.h"
 #include "launcher/GameStartUIPanel.h"
+#include "launcher/GameZip.h"
 #include "launcher/IGameStart.h"
 #include "launcher/UpdateCoordinator.h"
 
@@ -65,7 +66,13 @@ void GameStart::Update() { ThirdParty::DownloadSystem::FileDownloadSystem::Insta
 
 void GameStart::ClearResourceFolder(const std::string& folderName) { CacheCleaner::Clean(folderName); }
 
-void GameStart::OnUpdateFinished() { StartLoadGame(); }
+void GameStart::OnUpdateFinished() {
+  auto self = std::static_pointer_cast<GameStart>(shared_from_this());
+  gameZip = std::make_shared<GameZip>();
+  gameZip->Start(gameStartUIPanel, self, [weak = std::weak_ptr(self)] {
+    if (auto gs = weak.lock()) gs->StartLoadGame();
+  });
+}
 
 void GameStart::StartLoadGame() {
   auto assembly = engine::Assembly::Load(kGameAssembly);

@@ -152,7 +152,11 @@ TEST_F(GameStartTest, SamplePackageHandsOverToTheGame) {
   LogCapture log;
   scene.RunStarts();
   EXPECT_FALSE(engine::Application::isQuitting());  // the coordinator works after the start step
-  for (int i = 0; i < 5 && !engine::Application::isQuitting(); ++i) scene.Step(1.0f / 60);
+  // The first-run unpacking copies and unpacks on real threads and looks once a second of frame time.
+  WaitUntil([&] {
+    scene.Step(1.0f);
+    return engine::Application::isQuitting() || !scene.errors().empty();
+  });
   ASSERT_TRUE(scene.errors().empty()) << scene.errors()[0];
   EXPECT_TRUE(engine::Application::isQuitting());
   EXPECT_EQ(engine::Application::exitCode(), 0);
