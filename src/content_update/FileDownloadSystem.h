@@ -45,7 +45,7 @@ class FileDownloadSystem {
   std::vector<std::shared_ptr<DownLoadHanderGroup>> _handerGroups;
 
  public:
-  engine::LockedList<std::shared_ptr<ICheckUpdate>, std::recursive_mutex> CheckUpdateList;
+  engine::LockedList<std::shared_ptr<ICheckUpdate>, std::vector<std::shared_ptr<ICheckUpdate>>, std::recursive_mutex> CheckUpdateList;
 
   // Starts the download at once when fewer than 18 run, else queues it. The
   // handle comes back before any completion can run.

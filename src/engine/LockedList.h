@@ -2,23 +2,25 @@
 #include <algorithm>
 #include <cstddef>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace engine {
 
-// A list whose object is also its lock: callers take the lock on the list
-// itself (std::lock_guard lock(list)) around the changes that need it; the
-// members below take no lock of their own. Mutex is std::recursive_mutex
-// where the lock is re-entrant.
-template <class T, class Mutex = std::mutex>
+// A shared list whose object is also its lock: callers take the lock on the
+// list itself (std::lock_guard lock(list), or list.mutex()) around every access
+// once other threads can reach it; the members below take no lock of their own.
+// Mutex is std::recursive_mutex where the lock is re-entrant.
+template <class T, class Container = std::vector<T>, class Mutex = std::mutex>
 class LockedList {
  public:
   void lock() const { mutex_.lock(); }
   void unlock() const { mutex_.unlock(); }
   bool try_lock() const { return mutex_.try_lock(); }
+  Mutex& mutex() const { return mutex_; }
 
-  std::vector<T>& items() { return items_; }
-  const std::vector<T>& items() const { return items_; }
+  Container& items() { return items_; }
+  const Container& items() const { return items_; }
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   T& operator[](std::size_t i) { return items_[i]; }
@@ -33,8 +35,8 @@ class LockedList {
   }
 
  private:
-  std::vector<T> items_;
   mutable Mutex mutex_;
+  Container items_;
 };
 
 }  // namespace engine
