@@ -17,23 +17,137 @@ const MD5FileInfo& OrEmpty(const std::shared_ptr<MD5FileInfo>& entry) {
   return entry ? *entry : empty;
 }
 
-std::optional<std::string> OptionalText(const json& entry, const char* key, std::size_t index) {
-  auto it = entry.find(key);
-  if (it == entry.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string())
-    throw engine::FormatError("MD5 list: fileInfo[" + std::to_string(index) + "]." + key + " is not a string");
-  return it->get<std::string>();
-}
+// Reads the list straight into records: a document tree of a long list would cost several times
+// the memory of the list itself.
+class ListReader : public nlohmann::json_sax<json> {
+ public:
+  std::shared_ptr<MD5FileList> entries;  // null: absent list
 
-std::int64_t Size(const json& entry, std::size_t index) {
-  auto it = entry.find("size");
-  if (it == entry.end() || it->is_null()) return 0;
-  if (it->is_number_integer() && !it->is_number_unsigned()) return it->get<std::int64_t>();
-  if (it->is_number_unsigned() && it->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
-    return static_cast<std::int64_t>(it->get<std::uint64_t>());
-  throw engine::FormatError("MD5 list: fileInfo[" + std::to_string(index) +
-                            "].size is not a 64-bit signed integer");
-}
+  bool null() override { return Scalar(Kind::Null); }
+  bool boolean(bool) override { return Scalar(Kind::Other); }
+  bool number_integer(number_integer_t v) override {
+    number_ = v;
+    return Scalar(Kind::Integer);
+  }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (v > static_cast<number_unsigned_t>(INT64_MAX)) return Scalar(Kind::Other);
+    number_ = static_cast<std::int64_t>(v);
+    return Scalar(Kind::Integer);
+  }
+  bool number_float(number_float_t, const string_t&) override { return Scalar(Kind::Other); }
+  bool string(string_t& v) override {
+    text_ = std::move(v);
+    return Scalar(Kind::String);
+  }
+  bool binary(binary_t&) override { return Scalar(Kind::Other); }
+
+  bool start_object(std::size_t) override {
+    if (skip_ > 0 || Skipping()) return Open();
+    if (where_ == Where::Top) {
+      where_ = Where::Root;
+    } else if (where_ == Where::List) {
+      entries->items.push_back(std::make_shared<MD5FileInfo>());
+      where_ = Where::Entry;
+    } else if (where_ == Where::ListValue) {
+      Fail("fileInfo is not an array");
+    } else {
+      FailField();
+    }
+    return true;
+  }
+  bool end_object() override {
+    if (skip_ > 0) return Close();
+    where_ = where_ == Where::Entry ? Where::List : Where::Done;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (skip_ > 0 || Skipping()) return Open();
+    if (where_ == Where::Top) Fail("not a JSON object");
+    if (where_ == Where::List) Fail(Item() + " is not an object");
+    if (where_ == Where::ListValue) {
+      entries = std::make_shared<MD5FileList>();
+      where_ = Where::List;
+      return true;
+    }
+    FailField();
+  }
+  bool end_array() override {
+    if (skip_ > 0) return Close();
+    where_ = Where::Root;
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (skip_ > 0) return true;
+    key_ = std::move(k);
+    if (where_ == Where::Root) where_ = key_ == "fileInfo" ? Where::ListValue : Where::RootValue;
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    Fail("not valid JSON (at byte " + std::to_string(position) + ")");
+  }
+
+ private:
+  enum class Where { Top, Root, RootValue, ListValue, List, Entry, Done };
+  enum class Kind { Null, Integer, String, Other };
+
+  // A value nobody reads: unknown keys, or anything after the top object.
+  bool Skipping() const {
+    return where_ == Where::RootValue || where_ == Where::Done ||
+           (where_ == Where::Entry && key_ != "fileName" && key_ != "md5" && key_ != "size");
+  }
+  bool Open() {
+    ++skip_;
+    return true;
+  }
+  bool Close() {
+    if (--skip_ == 0 && where_ == Where::RootValue) where_ = Where::Root;
+    return true;
+  }
+
+  bool Scalar(Kind kind) {
+    if (skip_ > 0) return true;
+    switch (where_) {
+      case Where::Top: Fail("not a JSON object");
+      case Where::RootValue: where_ = Where::Root; return true;
+      case Where::ListValue:
+        if (kind != Kind::Null) Fail("fileInfo is not an array");
+        entries = nullptr;
+        where_ = Where::Root;
+        return true;
+      case Where::List: Fail(Item() + " is not an object");
+      case Where::Entry: return EntryField(kind);
+      default: return true;
+    }
+  }
+
+  bool EntryField(Kind kind) {
+    MD5FileInfo& entry = *entries->items.back();
+    if (key_ == "size") {
+      if (kind != Kind::Null && kind != Kind::Integer) FailField();
+      entry.size = kind == Kind::Integer ? number_ : 0;
+    } else if (key_ == "fileName" || key_ == "md5") {
+      if (kind != Kind::Null && kind != Kind::String) FailField();
+      (key_ == "md5" ? entry.md5 : entry.fileName) =
+          kind == Kind::String ? std::optional<std::string>(std::move(text_)) : std::nullopt;
+    }
+    return true;
+  }
+
+  std::string Item() const { return "fileInfo[" + std::to_string(entries->items.size()) + "]"; }
+  std::string Field() const {
+    return "fileInfo[" + std::to_string(entries->items.size() - 1) + "]." + key_;
+  }
+  [[noreturn]] void FailField() const {
+    Fail(Field() + (key_ == "size" ? " is not a 64-bit signed integer" : " is not a string"));
+  }
+  [[noreturn]] static void Fail(const std::string& what) { throw engine::FormatError("MD5 list: " + what); }
+
+  Where where_ = Where::Top;
+  int skip_ = 0;
+  std::string key_;
+  std::string text_;
+  std::int64_t number_ = 0;
+};
 
 json OptionalJson(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
@@ -69,25 +183,9 @@ std::int32_t AssetMD5Info::Stot(const MD5FileInfo& a, const MD5FileInfo& b) {
 }
 
 AssetMD5Info AssetMD5Info::FromJson(std::string_view text) {
-  json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded()) throw engine::FormatError("MD5 list: not valid JSON");
-  if (!doc.is_object()) throw engine::FormatError("MD5 list: not a JSON object");
-  auto list = doc.find("fileInfo");
-  if (list == doc.end() || list->is_null()) return AssetMD5Info(nullptr);
-  if (!list->is_array()) throw engine::FormatError("MD5 list: fileInfo is not an array");
-
-  auto entries = std::make_shared<MD5FileList>();
-  for (std::size_t i = 0; i < list->size(); ++i) {
-    const json& item = (*list)[i];
-    if (!item.is_object())
-      throw engine::FormatError("MD5 list: fileInfo[" + std::to_string(i) + "] is not an object");
-    auto entry = std::make_shared<MD5FileInfo>();
-    entry->fileName = OptionalText(item, "fileName", i);
-    entry->md5 = OptionalText(item, "md5", i);
-    entry->size = Size(item, i);
-    entries->items.push_back(std::move(entry));
-  }
-  return AssetMD5Info(std::move(entries));
+  ListReader reader;
+  json::sax_parse(text.begin(), text.end(), &reader);
+  return AssetMD5Info(std::move(reader.entries));
 }
 
 std::string AssetMD5Info::ToJson() const {

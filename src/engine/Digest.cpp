@@ -71,7 +71,7 @@ Digest::Md5Value Digest::Md5File(const std::filesystem::path& path) {
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) throw FileFailure("cannot stat", path, errno);
   if (!S_ISREG(st.st_mode)) throw FileError("not a regular file: " + path.string());
-  ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (st.st_size > static_cast<off_t>(kChunk)) ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
   // One buffer per thread, reused across files: a fresh 1 MiB buffer per small file would cost
   // an mmap/munmap pair each time.

@@ -127,6 +127,13 @@ TEST(AssetMD5Info, JsonRoundTripByFieldNames) {
   EXPECT_EQ(again.fileInfo->items[1]->fileName, std::nullopt);
   EXPECT_EQ(again.fileInfo->items[1]->size, -3);
 
+  // Other keys, however nested, are passed over.
+  auto extra = AssetMD5Info::FromJson(R"({"version":{"a":[1,{"fileInfo":2}]},
+      "fileInfo":[{"note":[{"size":"x"}],"fileName":"a","size":2,"md5":null}],"more":[[]]})");
+  ASSERT_EQ(extra.fileInfo->items.size(), 1u);
+  EXPECT_EQ(extra.fileInfo->items[0]->fileName, "a");
+  EXPECT_EQ(extra.fileInfo->items[0]->size, 2);
+
   EXPECT_EQ(AssetMD5Info::FromJson(R"({"fileInfo":null})").fileInfo, nullptr);
   EXPECT_EQ(AssetMD5Info::FromJson("{}").fileInfo, nullptr);
   EXPECT_EQ(AssetMD5Info::FromJson(AssetMD5Info(nullptr).ToJson()).fileInfo, nullptr);
@@ -138,6 +145,11 @@ TEST(AssetMD5Info, MalformedJsonIsAFormatErrorSayingWhat) {
       {"", "not valid JSON"},
       {R"({"fileInfo":[)", "not valid JSON"},
       {"[1,2]", "not a JSON object"},
+      {"3", "not a JSON object"},
+      {R"({"fileInfo":[]} x)", "not valid JSON"},
+      {R"({"fileInfo":[[1]]})", "fileInfo[0] is not an object"},
+      {R"({"fileInfo":[{"size":{}}]})", "fileInfo[0].size is not a 64-bit signed integer"},
+      {R"({"fileInfo":[{"fileName":{"a":1}}]})", "fileInfo[0].fileName is not a string"},
       {R"({"fileInfo":{}})", "fileInfo is not an array"},
       {R"({"fileInfo":[1]})", "fileInfo[0] is not an object"},
       {R"({"fileInfo":[{}, {"fileName":7}]})", "fileInfo[1].fileName"},
