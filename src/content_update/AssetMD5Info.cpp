@@ -46,7 +46,7 @@ class ListReader : public nlohmann::json_sax<json> {
     if (where_ == Where::Top) {
       where_ = Where::Root;
     } else if (where_ == Where::List) {
-      entries->items.push_back(std::make_shared<MD5FileInfo>());
+      entries->items().push_back(std::make_shared<MD5FileInfo>());
       where_ = Where::Entry;
     } else if (where_ == Where::ListValue) {
       Fail("fileInfo is not an array");
@@ -121,7 +121,7 @@ class ListReader : public nlohmann::json_sax<json> {
   }
 
   bool EntryField(Kind kind) {
-    MD5FileInfo& entry = *entries->items.back();
+    MD5FileInfo& entry = *entries->items().back();
     if (key_ == "size") {
       if (kind != Kind::Null && kind != Kind::Integer) FailField();
       entry.size = kind == Kind::Integer ? number_ : 0;
@@ -133,9 +133,9 @@ class ListReader : public nlohmann::json_sax<json> {
     return true;
   }
 
-  std::string Item() const { return "fileInfo[" + std::to_string(entries->items.size()) + "]"; }
+  std::string Item() const { return "fileInfo[" + std::to_string(entries->items().size()) + "]"; }
   std::string Field() const {
-    return "fileInfo[" + std::to_string(entries->items.size() - 1) + "]." + key_;
+    return "fileInfo[" + std::to_string(entries->items().size() - 1) + "]." + key_;
   }
   [[noreturn]] void FailField() const {
     Fail(Field() + (key_ == "size" ? " is not a 64-bit signed integer" : " is not a string"));
@@ -157,8 +157,8 @@ AssetMD5Info::AssetMD5Info(std::shared_ptr<MD5FileList> a) : fileInfo(std::move(
 
 void AssetMD5Info::Deduplication() {
   if (!fileInfo) return;
-  auto lock = fileInfo->Lock();
-  auto& items = fileInfo->items;
+  std::lock_guard lock(fileInfo->mutex());
+  auto& items = fileInfo->items();
   // Absent names are one name of their own, equal to each other.
   std::set<std::optional<std::string>> seen;
   for (std::size_t i = 0; i < items.size();) {
@@ -171,8 +171,8 @@ void AssetMD5Info::Deduplication() {
 
 void AssetMD5Info::Sort() {
   if (!fileInfo) return;
-  auto lock = fileInfo->Lock();
-  std::sort(fileInfo->items.begin(), fileInfo->items.end(),
+  std::lock_guard lock(fileInfo->mutex());
+  std::sort(fileInfo->items().begin(), fileInfo->items().end(),
             [](const auto& a, const auto& b) { return Stot(OrEmpty(a), OrEmpty(b)) < 0; });
 }
 
@@ -195,8 +195,8 @@ std::string AssetMD5Info::ToJson() const {
     return doc.dump();
   }
   json list = json::array();
-  auto lock = fileInfo->Lock();
-  for (const auto& item : fileInfo->items) {
+  std::lock_guard lock(fileInfo->mutex());
+  for (const auto& item : fileInfo->items()) {
     const MD5FileInfo& entry = OrEmpty(item);
     list.push_back({{"fileName", OptionalJson(entry.fileName)}, {"md5", OptionalJson(entry.md5)}, {"size", entry.size}});
   }

@@ -2,11 +2,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "engine/SyncList.h"
+#include "engine/LockedList.h"
 
 namespace hirdParty::DownloadSystem {
 
@@ -19,7 +20,9 @@ struct MD5FileInfo {
 };
 
 // A deque: the check workers take entries from the front, one at a time, under the list's lock.
-using MD5FileList = engine::SyncList<std::shared_ptr<MD5FileInfo>, std::deque<std::shared_ptr<MD5FileInfo>>>;
+// The lock is re-entrant, like a monitor: a caller holding it may still call what takes it.
+using MD5FileList =
+    engine::LockedList<std::shared_ptr<MD5FileInfo>, std::deque<std::shared_ptr<MD5FileInfo>>, std::recursive_mutex>;
 
 // The MD5 list of a content set. JSON form:
 //   {"fileInfo": [{"fileName": "a.dll", "md5": "<32 hex>", "size": 123}, ...]}

@@ -23,8 +23,8 @@ void CheckFilePool::Start(std::string dPath, std::shared_ptr<MD5FileList> CheckF
   this->CheckFile = std::move(CheckFile);
   rootPath = std::move(dPath);
   {
-    auto lock = this->CheckFile->Lock();
-    _maxCount = static_cast<std::int32_t>(this->CheckFile->items.size());
+    std::lock_guard lock(this->CheckFile->mutex());
+    _maxCount = static_cast<std::int32_t>(this->CheckFile->items().size());
   }
   isRendCheckStreamingAssetsPath = true;
   isLoadAllFinish.store(false, std::memory_order_release);
@@ -40,26 +40,26 @@ void CheckFilePool::Start(std::string dPath, std::shared_ptr<MD5FileList> CheckF
     workers.push_back(worker);
   }
   {
-    auto lock = _checkFileThrans.Lock();
-    _checkFileThrans.items.insert(_checkFileThrans.items.end(), workers.begin(), workers.end());
+    std::lock_guard lock(_checkFileThrans.mutex());
+    _checkFileThrans.items().insert(_checkFileThrans.items().end(), workers.begin(), workers.end());
   }
   for (auto& worker : workers) worker->Start(rootPath, streamingAssetsPath, self);
   FileDownloadSystem::Instance()->AddCheckUpdate(self);
 }
 
 std::int32_t CheckFilePool::FileCount() const {
-  auto lock = CheckFile->Lock();
-  return _maxCount - static_cast<std::int32_t>(CheckFile->items.size());
+  std::lock_guard lock(CheckFile->mutex());
+  return _maxCount - static_cast<std::int32_t>(CheckFile->items().size());
 }
 
 void CheckFilePool::Finish() {
-  auto lock = _checkFileThrans.Lock();
+  std::lock_guard lock(_checkFileThrans.mutex());
   if (isLoadAllFinish.load(std::memory_order_acquire)) return;
-  for (const auto& worker : _checkFileThrans.items)
+  for (const auto& worker : _checkFileThrans.items())
     if (!worker->isEnd.load(std::memory_order_acquire)) return;
   try {
     shiBaiFile.clear();
-    for (const auto& worker : _checkFileThrans.items)
+    for (const auto& worker : _checkFileThrans.items())
       shiBaiFile.insert(shiBaiFile.end(), worker->shiBaiFile.begin(), worker->shiBaiFile.end());
   } catch (const std::exception& e) {
     engine::Log::Error(FailureText(e));

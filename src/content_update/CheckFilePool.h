@@ -10,7 +10,8 @@
 #include "content_update/AssetMD5Info.h"
 #include "content_update/CheckFileThran.h"
 #include "content_update/ICheckUpdate.h"
-#include "engine/SyncList.h"
+#include "engine/Assembly.h"
+#include "engine/LockedList.h"
 
 namespace ThirdParty::DownloadSystem {
 
@@ -21,7 +22,9 @@ namespace ThirdParty::DownloadSystem {
 // Use on the main thread: std::make_shared; set streamingAssetsPath, isStreamingAssetsPath and
 // OnFinish; Start; poll FileCount; wait for OnFinish (or isFinish); read shiBaiFile. The pool is
 // driven by FileDownloadSystem::Update, with which it registers itself.
-class CheckFilePool : public ICheckUpdate, public std::enable_shared_from_this<CheckFilePool> {
+class CheckFilePool : public engine::Object,
+                      public ICheckUpdate,
+                      public std::enable_shared_from_this<CheckFilePool> {
  public:
   using Entry = std::shared_ptr<hirdParty::DownloadSystem::MD5FileInfo>;
   using MD5FileList = hirdParty::DownloadSystem::MD5FileList;
@@ -31,7 +34,7 @@ class CheckFilePool : public ICheckUpdate, public std::enable_shared_from_this<C
   CheckFilePool& operator=(const CheckFilePool&) = delete;
 
   // The work list: Start takes the caller's list object itself, and the workers empty it. While
-  // they run, change it only under its Lock().
+  // they run, change it only holding its mutex().
   std::shared_ptr<MD5FileList> CheckFile = std::make_shared<MD5FileList>();
   // Run once by the finish step, then dropped. It sees isFinish still false.
   std::function<void()> OnFinish;
@@ -39,7 +42,7 @@ class CheckFilePool : public ICheckUpdate, public std::enable_shared_from_this<C
   std::vector<Entry> shiBaiFile;
 
  private:
-  engine::SyncList<std::shared_ptr<CheckFileThran>> _checkFileThrans;
+  engine::LockedList<std::shared_ptr<CheckFileThran>> _checkFileThrans;
 
  public:
   bool _isStart = false;  // kept for callers; the pool doesn't use it

@@ -99,10 +99,10 @@ void CheckFileThran::UpdateThread(ThirdParty::DownloadSystem::CheckFilePool& poo
     Entry entry;
     try {
       {
-        auto lock = work.Lock();
-        if (work.items.empty()) break;
-        entry = std::move(work.items.front());
-        work.items.pop_front();
+        std::lock_guard lock(work.mutex());
+        if (work.items().empty()) break;
+        entry = std::move(work.items().front());
+        work.items().pop_front();
       }
       if (!entry) throw engine::MissingReferenceError("the entry is none");
       if (entry->size < 1) continue;

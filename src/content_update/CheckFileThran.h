@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content_update/AssetMD5Info.h"
+#include "engine/Assembly.h"
 
 namespace ThirdParty::DownloadSystem {
 class CheckFilePool;
@@ -21,7 +22,7 @@ class CheckFilePool;
 // Threads: the running thread holds the worker and its pool alive until it has returned. Nothing
 // waits for it on the way; the process joins every worker thread at exit (after asking each to stop
 // after the entry in hand), so no thread outlives the library's state.
-class CheckFileThran : public std::enable_shared_from_this<CheckFileThran> {
+class CheckFileThran : public engine::Object, public std::enable_shared_from_this<CheckFileThran> {
  public:
   using Entry = std::shared_ptr<hirdParty::DownloadSystem::MD5FileInfo>;
 

@@ -25,19 +25,19 @@ std::shared_ptr<MD5FileInfo> Entry(std::optional<std::string> name, std::int64_t
 
 std::shared_ptr<MD5FileList> List(std::initializer_list<std::shared_ptr<MD5FileInfo>> entries) {
   auto list = std::make_shared<MD5FileList>();
-  list->items.assign(entries);
+  list->items().assign(entries);
   return list;
 }
 
 std::vector<std::optional<std::string>> Names(const MD5FileList& list) {
   std::vector<std::optional<std::string>> out;
-  for (auto& e : list.items) out.push_back(e ? e->fileName : std::optional<std::string>("<none>"));
+  for (auto& e : list.items()) out.push_back(e ? e->fileName : std::optional<std::string>("<none>"));
   return out;
 }
 
 std::vector<std::int64_t> Sizes(const MD5FileList& list) {
   std::vector<std::int64_t> out;
-  for (auto& e : list.items) out.push_back(e->size);
+  for (auto& e : list.items()) out.push_back(e->size);
   return out;
 }
 
@@ -58,7 +58,7 @@ TEST(AssetMD5Info, DeduplicationKeepsTheFirstEntryOfEachExactName) {
   AssetMD5Info info(list);
   info.Deduplication();
   EXPECT_THAT(Names(*list), ElementsAre("A", "B", "C"));
-  EXPECT_EQ(list->items[0], firstA);
+  EXPECT_EQ(list->items()[0], firstA);
 
   auto cases = List({Entry("x.dat"), Entry("X.dat"), Entry(std::nullopt), Entry(std::nullopt), Entry("")});
   AssetMD5Info(cases).Deduplication();
@@ -66,7 +66,7 @@ TEST(AssetMD5Info, DeduplicationKeepsTheFirstEntryOfEachExactName) {
 
   auto empty = List({});
   AssetMD5Info(empty).Deduplication();
-  EXPECT_TRUE(empty->items.empty());
+  EXPECT_TRUE(empty->items().empty());
 }
 
 TEST(AssetMD5Info, SortOrdersBySizeKeepingEveryEntry) {
@@ -75,8 +75,8 @@ TEST(AssetMD5Info, SortOrdersBySizeKeepingEveryEntry) {
   AssetMD5Info info(list);
   info.Sort();
   EXPECT_THAT(Sizes(*list), ElementsAre(-4, 0, 1, 3, 3, 3, 5));
-  std::vector<std::optional<std::string>> threes = {list->items[3]->fileName, list->items[4]->fileName,
-                                                   list->items[5]->fileName};
+  std::vector<std::optional<std::string>> threes = {list->items()[3]->fileName, list->items()[4]->fileName,
+                                                   list->items()[5]->fileName};
   EXPECT_THAT(threes, UnorderedElementsAre("three", "p", "q"));
 }
 
@@ -86,14 +86,14 @@ TEST(AssetMD5Info, EitherOrderLeavesOneEntryPerName) {
   one.Deduplication();
   one.Sort();
   EXPECT_THAT(Names(*dedupFirst), ElementsAre("b", "a"));
-  EXPECT_EQ(dedupFirst->items[1]->size, 9);
+  EXPECT_EQ(dedupFirst->items()[1]->size, 9);
 
   auto sortFirst = List({Entry("a", 9), Entry("b", 2), Entry("a", 1)});
   AssetMD5Info two(sortFirst);
   two.Sort();
   two.Deduplication();
   EXPECT_THAT(Names(*sortFirst), ElementsAre("a", "b"));
-  EXPECT_EQ(sortFirst->items[0]->size, 1);
+  EXPECT_EQ(sortFirst->items()[0]->size, 1);
 }
 
 TEST(AssetMD5Info, AbsentEntriesReadAsEmptyOnes) {
@@ -101,8 +101,8 @@ TEST(AssetMD5Info, AbsentEntriesReadAsEmptyOnes) {
   AssetMD5Info info(list);
   info.Sort();
   info.Deduplication();
-  ASSERT_EQ(list->items.size(), 2u);
-  EXPECT_EQ(list->items[0]->fileName, "a");
+  ASSERT_EQ(list->items().size(), 2u);
+  EXPECT_EQ(list->items()[0]->fileName, "a");
 }
 
 TEST(AssetMD5Info, JsonRoundTripByFieldNames) {
@@ -111,7 +111,7 @@ TEST(AssetMD5Info, JsonRoundTripByFieldNames) {
       {"fileName":null,"size":-3},
       {}]})");
   ASSERT_NE(info.fileInfo, nullptr);
-  const auto& items = info.fileInfo->items;
+  const auto& items = info.fileInfo->items();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0]->fileName, "Dll/Tevrin.Mono.dll");
   EXPECT_EQ(items[0]->md5, "900150983cd24fb0d6963f7d28e17f72");
@@ -122,22 +122,22 @@ TEST(AssetMD5Info, JsonRoundTripByFieldNames) {
   EXPECT_EQ(items[2]->size, 0);
 
   auto again = AssetMD5Info::FromJson(info.ToJson());
-  ASSERT_EQ(again.fileInfo->items.size(), 3u);
-  EXPECT_EQ(again.fileInfo->items[0]->md5, items[0]->md5);
-  EXPECT_EQ(again.fileInfo->items[1]->fileName, std::nullopt);
-  EXPECT_EQ(again.fileInfo->items[1]->size, -3);
+  ASSERT_EQ(again.fileInfo->items().size(), 3u);
+  EXPECT_EQ(again.fileInfo->items()[0]->md5, items[0]->md5);
+  EXPECT_EQ(again.fileInfo->items()[1]->fileName, std::nullopt);
+  EXPECT_EQ(again.fileInfo->items()[1]->size, -3);
 
   // Other keys, however nested, are passed over.
   auto extra = AssetMD5Info::FromJson(R"({"version":{"a":[1,{"fileInfo":2}]},
       "fileInfo":[{"note":[{"size":"x"}],"fileName":"a","size":2,"md5":null}],"more":[[]]})");
-  ASSERT_EQ(extra.fileInfo->items.size(), 1u);
-  EXPECT_EQ(extra.fileInfo->items[0]->fileName, "a");
-  EXPECT_EQ(extra.fileInfo->items[0]->size, 2);
+  ASSERT_EQ(extra.fileInfo->items().size(), 1u);
+  EXPECT_EQ(extra.fileInfo->items()[0]->fileName, "a");
+  EXPECT_EQ(extra.fileInfo->items()[0]->size, 2);
 
   EXPECT_EQ(AssetMD5Info::FromJson(R"({"fileInfo":null})").fileInfo, nullptr);
   EXPECT_EQ(AssetMD5Info::FromJson("{}").fileInfo, nullptr);
   EXPECT_EQ(AssetMD5Info::FromJson(AssetMD5Info(nullptr).ToJson()).fileInfo, nullptr);
-  EXPECT_TRUE(AssetMD5Info::FromJson(R"({"fileInfo":[]})").fileInfo->items.empty());
+  EXPECT_TRUE(AssetMD5Info::FromJson(R"({"fileInfo":[]})").fileInfo->items().empty());
 }
 
 TEST(AssetMD5Info, MalformedJsonIsAFormatErrorSayingWhat) {

@@ -55,7 +55,7 @@ struct WorkerRun {
   std::atomic<bool> endSeenByAction{false};
 
   explicit WorkerRun(std::vector<Entry> entries) {
-    pool->CheckFile->items.assign(entries.begin(), entries.end());
+    pool->CheckFile->items().assign(entries.begin(), entries.end());
     worker->OnClick = [this] {
       endSeenByAction = worker->isEnd.load();
       ++finished;
@@ -97,7 +97,7 @@ TEST(CheckFileThran, SortsEntriesIntoMatchesFailuresAndSkips) {
   EXPECT_THAT(run.worker->shiBaiFile, ElementsAre(bad, missing, folder, upper, lower));  // the same objects
   EXPECT_EQ(run.worker->count.load(), 6);
   EXPECT_TRUE(run.endSeenByAction.load());
-  EXPECT_TRUE(run.pool->CheckFile->items.empty());
+  EXPECT_TRUE(run.pool->CheckFile->items().empty());
   // Mismatches are logged with their path at the ordinary level; missing files and skips aren't.
   EXPECT_THAT(log.texts(), ElementsAre("MD5校验失败" + root + "bad.bin", "MD5校验失败" + root + "upper.bin",
                                        "MD5校验失败" + root + "data/md5list.txt"));
@@ -171,8 +171,8 @@ TEST(CheckFileThran, CloseStopsAfterTheEntryInHandWithoutTheAction) {
   run.worker->Close();
   ASSERT_TRUE(WaitFor([&] { return run.worker->isEnd.load(); }));
   EXPECT_EQ(run.finished.load(), 0);
-  EXPECT_EQ(static_cast<std::size_t>(run.worker->count.load()), 5000 - run.pool->CheckFile->items.size());
-  EXPECT_GT(run.pool->CheckFile->items.size(), 0u);
+  EXPECT_EQ(static_cast<std::size_t>(run.worker->count.load()), 5000 - run.pool->CheckFile->items().size());
+  EXPECT_GT(run.pool->CheckFile->items().size(), 0u);
 }
 
 TEST(CheckFileThran, DigestHelpers) {
