@@ -9,6 +9,7 @@
 #include "content_update/CheckFilePool.h"
 #include "engine/Digest.h"
 #include "engine/Errors.h"
+#include "support/Polling.h"
 #include "support/TestSupport.h"
 
 using hirdParty::DownloadSystem::MD5FileInfo;
@@ -18,6 +19,7 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 using testing_support::LogCapture;
 using testing_support::TempDir;
+using testing_support::WaitUntil;
 using testing_support::WriteFile;
 using ThirdParty::DownloadSystem::CheckFilePool;
 
@@ -37,16 +39,6 @@ Entry Make(std::optional<std::string> name, std::int64_t size, std::optional<std
   return e;
 }
 
-template <class F>
-bool WaitFor(F done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // One worker over a pool's work list (the pool itself not started).
 struct WorkerRun {
   std::shared_ptr<CheckFilePool> pool = std::make_shared<CheckFilePool>();
@@ -63,7 +55,7 @@ struct WorkerRun {
   }
   void StartAndWait(const std::string& root) {
     worker->Start(root, "ignored", pool);
-    ASSERT_TRUE(WaitFor([&] { return finished.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return finished.load() == 1; }));
   }
 };
 
@@ -169,7 +161,7 @@ TEST(CheckFileThran, CloseStopsAfterTheEntryInHandWithoutTheAction) {
   WorkerRun run(entries);
   run.worker->Start("/nowhere/", "", run.pool);
   run.worker->Close();
-  ASSERT_TRUE(WaitFor([&] { return run.worker->isEnd.load(); }));
+  ASSERT_TRUE(WaitUntil([&] { return run.worker->isEnd.load(); }));
   EXPECT_EQ(run.finished.load(), 0);
   EXPECT_EQ(static_cast<std::size_t>(run.worker->count.load()), 5000 - run.pool->CheckFile->items().size());
   EXPECT_GT(run.pool->CheckFile->items().size(), 0u);
