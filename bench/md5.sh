@@ -5,11 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
+. scripts/deps.sh
+gamestart_install "${GAMESTART_BUILD_DEPS[@]}" hyperfine time coreutils findutils
 bin="$PWD/$build/bench/bench_md5check"
-[ -x "$bin" ] || { echo "md5.sh: build first ($bin missing)" >&2; exit 2; }
-for tool in hyperfine md5sum xargs /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "md5.sh: needs $tool" >&2; exit 2; }
-done
+if [ ! -x "$bin" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMESTART_BUILD_BENCH=ON >/dev/null
+  cmake --build "$build" -j "$(gamestart_jobs)" --target bench_md5check >/dev/null
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/gamestart-md5bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -49,9 +51,10 @@ run_shape() {
     END {
       fastest = (t["md5sum"] < t["md5sum-P4"]) ? "md5sum" : "md5sum-P4"
       floor = count * 0.001 / 4
-      printf "%s: ours=%.3fs md5sum=%.3fs md5sum-P4=%.3fs floor=%.3fs ours/floor=%.3f peak+%.1fMiB ratio=%.3f\n",
-        label, t["ours"], t["md5sum"], t["md5sum-P4"], floor, t["ours"] / floor, (peak - base) / 1024,
-        t["ours"] / t[fastest]
+      # The 1 ms pause after each file bounds the small shapes: files x 1 ms / 4 workers.
+      floorText = count >= 1000 ? sprintf(" floor=%.3fs ours/floor=%.3f", floor, t["ours"] / floor) : ""
+      printf "%s: ours=%.3fs md5sum=%.3fs md5sum-P4=%.3fs%s peak+%.1fMiB ratio=%.3f\n",
+        label, t["ours"], t["md5sum"], t["md5sum-P4"], floorText, (peak - base) / 1024, t["ours"] / t[fastest]
     }' "$dir/times.csv"
   rm -rf "$dir"
 }
