@@ -161,12 +161,14 @@ void AssetMD5Info::Deduplication() {
   auto& items = fileInfo->items();
   // Absent names are one name of their own, equal to each other.
   std::set<std::optional<std::string>> seen;
-  for (std::size_t i = 0; i < items.size();) {
-    if (seen.insert(OrEmpty(items[i]).fileName).second)
-      ++i;
-    else
-      items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+  // Survivors close up in order: one pass, not one erase per duplicate.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!seen.insert(OrEmpty(items[i]).fileName).second) continue;
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
   }
+  items.resize(kept);
 }
 
 void AssetMD5Info::Sort() {
