@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "content_update/FileDownloadSystem.h"
+#include "content_update/HttpDownloadBasic.h"
 #include "content_update/SliderData.h"
 #include "content_update/UnZipThreadPool.h"
 #include "engine/Errors.h"
@@ -60,7 +61,11 @@ engine::Routine GameZip::Run(std::shared_ptr<GameZip> self) {
   auto hander = FileDownloadSystem::Instance()->DownloadFile(request);
   while (!hander->isFinish()) co_yield engine::WaitForSeconds{1};
 
-  if (!std::filesystem::exists(target)) {
+  // A failed copy leaves an older copy in place, which may belong to another version: only
+  // this start's own copy is unpacked.
+  const bool copied = hander->HttpDownloadBasic &&
+                      hander->HttpDownloadBasic->Result() == engine::net::WebRequestResult::Success;
+  if (!copied || !std::filesystem::exists(target)) {
     if (self->callBack) self->callBack();
     co_return;
   }

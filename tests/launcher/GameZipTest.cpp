@@ -167,3 +167,16 @@ TEST_F(GameZipTest, ShortcomingsCompleteWithoutRecordingTheVersion) {
   EXPECT_EQ(ReadFile(data / "Bundle" / "good.txt"), "fine");
   EXPECT_FALSE(fs::exists(data / "Bundle" / "bad.bin"));
 }
+
+// A copy that fails leaves the copy of an earlier start in place; that one may hold another
+// version's assets, so nothing is unpacked and the version stays unrecorded.
+TEST_F(GameZipTest, FailedCopyDoesNotUnpackAnEarlierCopy) {
+  WriteZip(data / "assetBundle.zip", {{"old.txt", "earlier version"}});
+  Begin();  // no packaged archive: the copy fails
+  ASSERT_TRUE(StepUntilDone());
+  ASSERT_TRUE(scene.errors().empty()) << scene.errors()[0];
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(screen.message->text, Text(7));
+  EXPECT_FALSE(fs::exists(data / "Bundle" / "old.txt"));
+  EXPECT_EQ(StoredVersion(), std::nullopt);
+}
