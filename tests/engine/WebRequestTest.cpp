@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/Errors.h"
 #include "engine/net/FileReceiver.h"
@@ -171,6 +173,25 @@ TEST_F(WebRequestTest, AFileAlreadyAtTheTargetIsReplacedOnlyOnSuccess) {
   EXPECT_EQ(Fetch(faults.url() + "/bytes/5000", target)->result(), WebRequestResult::Success);
   EXPECT_EQ(testing_support::ReadFile(target), testing_support::FaultServer::Pattern(5000));
   EXPECT_EQ(Names(out.path()), std::vector<std::string>{"kept.bin"});
+}
+
+// A process killed mid-download left its temporary file; the next process's request for that
+// target removes it, and leaves alone what belongs to other targets or to a running process.
+TEST_F(WebRequestTest, TemporaryFilesOfEndedProcessesAreRemoved) {
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended), live = std::to_string(getppid());
+  testing_support::WriteFile(served / "t.bin", "new");
+  for (const auto& name : {"t.bin." + dead + "-0.part", "t.bin." + live + "-3.part", "other.bin." + dead + "-0.part",
+                           "t.bin." + dead + "-x.part"})
+    testing_support::WriteFile(out / name, "left over");
+  EXPECT_EQ(Fetch((served / "t.bin").string(), out / "t.bin")->result(), WebRequestResult::Success);
+  std::vector<std::string> expected{"other.bin." + dead + "-0.part", "t.bin", "t.bin." + dead + "-x.part",
+                                    "t.bin." + live + "-3.part"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(out.path()), expected);
 }
 
 TEST_F(WebRequestTest, DisposeAbortsARunningRequestAtOnce) {

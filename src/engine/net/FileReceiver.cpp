@@ -2,8 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <unistd.h>
 
 #include "engine/Errors.h"
@@ -13,6 +17,41 @@ namespace engine::net {
 namespace {
 std::string SysError(const std::string& what, const std::filesystem::path& path, int err) {
   return what + " " + path.string() + ": " + std::strerror(err);
+}
+
+// The process id in a temporary name "<target>.<pid>-<n>.part", or 0 when it is none of ours.
+pid_t WriterOf(const std::string& name, const std::string& prefix) {
+  if (!name.starts_with(prefix) || !name.ends_with(".part")) return 0;
+  const char* first = name.data() + prefix.size();
+  const char* last = name.data() + name.size() - 5;
+  pid_t pid = 0;
+  auto [dash, ec] = std::from_chars(first, last, pid);
+  if (ec != std::errc() || dash == last || *dash != '-' || pid <= 0) return 0;
+  unsigned long n = 0;
+  auto [end, ec2] = std::from_chars(dash + 1, last, n);
+  return ec2 == std::errc() && end == last ? pid : 0;
+}
+
+// A process killed in the middle of a download leaves its temporary file behind, and nothing
+// else would ever remove it: the first request for a target in this process removes those of
+// processes that no longer run.
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
+  static std::mutex mutex;
+  static std::set<std::filesystem::path> done;
+  {
+    std::lock_guard lock(mutex);
+    if (!done.insert(target).second) return;
+  }
+  const std::string prefix = target.filename().string() + ".";
+  std::error_code ec;
+  const auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const pid_t pid = WriterOf(it->path().filename().string(), prefix);
+    if (pid == 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove(it->path(), ignored);
+  }
 }
 }  // namespace
 
@@ -33,6 +72,7 @@ std::string FileReceiver::Open() {
     std::filesystem::create_directories(path_.parent_path(), ec);
     if (ec) return "cannot create folder " + path_.parent_path().string() + ": " + ec.message();
   }
+  RemoveStaleTemporaries(path_);
   // A name of our own per request, so two requests for one path never share a temporary file.
   static std::atomic<unsigned long> counter{0};
   for (int tries = 0; tries < 100; ++tries) {

@@ -1,0 +1,86 @@
+// The MD5 list reader (a streaming reader of its own) over arbitrary text, checked against
+// the plain JSON document of the same text: it accepts exactly the lists the document
+// shows, reads the same entries, and what it reads writes back to the same list.
+#include <nlohmann/json.hpp>
+
+#include "common/FuzzSupport.h"
+#include "content_update/AssetMD5Info.h"
+#include "engine/Errors.h"
+
+using hirdParty::DownloadSystem::AssetMD5Info;
+using hirdParty::DownloadSystem::MD5FileInfo;
+using nlohmann::json;
+
+namespace {
+
+std::optional<std::string> Text(const json& entry, const char* key) {
+  auto it = entry.find(key);
+  return it == entry.end() || it->is_null() ? std::nullopt : std::optional(it->get<std::string>());
+}
+
+// Whether the document is a list the reader must accept, by the list's JSON form.
+bool IsList(const json& doc) {
+  if (!doc.is_object()) return false;
+  auto list = doc.find("fileInfo");
+  if (list == doc.end() || list->is_null()) return true;
+  if (!list->is_array()) return false;
+  for (auto& e : *list) {
+    if (!e.is_object()) return false;
+    for (const char* key : {"fileName", "md5"})
+      if (auto v = e.find(key); v != e.end() && !v->is_null() && !v->is_string()) return false;
+    if (auto v = e.find("size"); v != e.end() && !v->is_null() &&
+                                 !(v->is_number_integer() && (!v->is_number_unsigned() || v->get<std::uint64_t>() <= INT64_MAX)))
+      return false;
+  }
+  return true;
+}
+
+void Same(const AssetMD5Info& a, const AssetMD5Info& b, const char* what) {
+  fuzz::Check(!a.fileInfo == !b.fileInfo, what);
+  if (!a.fileInfo) return;
+  auto& x = a.fileInfo->items();
+  auto& y = b.fileInfo->items();
+  fuzz::Check(x.size() == y.size(), what);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    fuzz::Check(x[i]->fileName == y[i]->fileName && x[i]->md5 == y[i]->md5 && x[i]->size == y[i]->size, what);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text = fuzz::Text(data, size);
+  const json doc = json::parse(text, nullptr, false);
+  const bool valid = !doc.is_discarded() && IsList(doc);
+
+  std::optional<AssetMD5Info> read;
+  try {
+    read = AssetMD5Info::FromJson(text);
+  } catch (const engine::FormatError&) {
+  }
+  fuzz::Check(read.has_value() == valid, valid ? "a good list was refused" : "a bad list was accepted");
+  if (!read) return 0;
+
+  auto list = doc.find("fileInfo");
+  fuzz::Check(!read->fileInfo == (list == doc.end() || list->is_null()), "absent list read wrongly");
+  if (read->fileInfo) {
+    auto& items = read->fileInfo->items();
+    fuzz::Check(items.size() == list->size(), "entry count differs from the document");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const json& e = (*list)[i];
+      auto s = e.find("size");
+      const std::int64_t expected = s == e.end() || s->is_null() ? 0 : s->get<std::int64_t>();
+      fuzz::Check(items[i]->fileName == Text(e, "fileName") && items[i]->md5 == Text(e, "md5") &&
+                      items[i]->size == expected,
+                  "an entry differs from the document");
+    }
+  }
+  Same(*read, AssetMD5Info::FromJson(read->ToJson()), "the list does not survive writing and reading");
+
+  read->Deduplication();
+  read->Sort();
+  if (read->fileInfo) {
+    auto& items = read->fileInfo->items();
+    for (std::size_t i = 1; i < items.size(); ++i) fuzz::Check(items[i - 1]->size <= items[i]->size, "not sorted");
+  }
+  return 0;
+}
