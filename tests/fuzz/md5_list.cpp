@@ -1,6 +1,8 @@
 // The MD5 list reader (a streaming reader of its own) over arbitrary text, checked against
 // the plain JSON document of the same text: it accepts exactly the lists the document
 // shows, reads the same entries, and what it reads writes back to the same list.
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "common/FuzzSupport.h"
@@ -49,7 +51,20 @@ void Same(const AssetMD5Info& a, const AssetMD5Info& b, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text = fuzz::Text(data, size);
-  const json doc = json::parse(text, nullptr, false);
+  // A key given twice in one object is read in order by the reader and last-wins by the
+  // document: which of them counts is no promise of the list's form, so such texts are skipped.
+  bool twice = false;
+  std::vector<std::set<std::string>> keys;
+  const json doc = json::parse(
+      text,
+      [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start) keys.emplace_back();
+        if (event == json::parse_event_t::object_end) keys.pop_back();
+        if (event == json::parse_event_t::key && !keys.back().insert(parsed.get<std::string>()).second) twice = true;
+        return true;
+      },
+      false);
+  if (twice) return 0;
   const bool valid = !doc.is_discarded() && IsList(doc);
 
   std::optional<AssetMD5Info> read;
