@@ -67,6 +67,7 @@ class Routine {
 struct Coroutine {
   Routine routine;
   double resumeAt = 0;  // frame time at which the next step is due
+  long steppedFrame = -1;  // frame of the last step: one step per frame at most
   bool stopped = false;
 };
 using CoroutineHandle = std::shared_ptr<Coroutine>;

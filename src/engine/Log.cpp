@@ -1,6 +1,8 @@
 #include "engine/Log.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <cxxabi.h>
@@ -116,12 +118,18 @@ void Log::SetStderr(bool on) {
   s.toStderr = on;
 }
 
-void Log::SetFile(const std::filesystem::path& path) {
+bool Log::SetFile(const std::filesystem::path& path) {
   LogState& s = State();
   std::FILE* f = std::fopen(path.c_str(), "ae");
+  if (!f) {
+    const int err = errno;
+    Error("cannot open log file " + path.string() + ": " + std::strerror(err));
+    return false;
+  }
   std::lock_guard lock(s.sinkMutex);
   if (s.file) std::fclose(s.file);
   s.file = f;
+  return true;
 }
 
 void Log::CloseFile() {

@@ -30,7 +30,9 @@ class Log {
 
   // Sinks: stderr (off by default) and an append-only log file (none by default).
   static void SetStderr(bool on);
-  static void SetFile(const std::filesystem::path& path);
+  // Opens the log file for appending. On failure the previous file (if any)
+  // stays in use, the cause is logged at error level and false is returned.
+  static bool SetFile(const std::filesystem::path& path);
   static void CloseFile();
 };
 

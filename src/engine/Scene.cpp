@@ -8,7 +8,8 @@
 
 namespace engine {
 namespace {
-Scene* g_current = nullptr;
+// Live scenes in creation order; scenes may end in any order.
+std::vector<Scene*> g_scenes;
 // Frame times are float-derived; a wait due within this margin counts as passed.
 constexpr double kTimeEpsilon = 1e-5;
 }  // namespace
@@ -39,6 +40,7 @@ CoroutineHandle Component::StartCoroutine(Routine routine) {
   auto co = std::make_shared<Coroutine>();
   co->routine = std::move(routine);
   coroutines_.push_back(co);
+  co->steppedFrame = Time::frameCount();
   if (co->routine.MoveNext()) {
     const WaitForSeconds* w = co->routine.Current();
     co->resumeAt = static_cast<double>(Time::time()) + (w ? w->seconds : 0.0);
@@ -52,14 +54,14 @@ void Component::StopAllCoroutines() {
   for (auto& c : coroutines_) c->stopped = true;
 }
 
-Scene::Scene() : previous_(g_current) { g_current = this; }
+Scene::Scene() { g_scenes.push_back(this); }
 
 Scene::~Scene() {
   Unload();
-  if (g_current == this) g_current = previous_;
+  std::erase(g_scenes, this);
 }
 
-Scene* Scene::Current() { return g_current; }
+Scene* Scene::Current() { return g_scenes.empty() ? nullptr : g_scenes.back(); }
 
 std::shared_ptr<SceneObject> Scene::CreateObject(std::string name, const std::shared_ptr<SceneObject>& parent) {
   auto o = std::make_shared<SceneObject>(this, std::move(name));
@@ -120,30 +122,37 @@ void Scene::Guard(F&& f, const char* where) {
 }
 
 void Scene::RunStarts() {
-  // Index loop: a start step may create objects; those start in this pass too.
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    auto o = objects_[i];
-    if (!o->activeInHierarchy()) continue;
-    for (size_t j = 0; j < o->components_.size(); ++j) {
-      auto c = o->components_[j];
-      if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled) continue;
-      c->started_ = true;
-      Guard([&] { c->Start(); }, "Start");
+  // Walks copies of the object list, since a callback may create or destroy
+  // objects; objects created by a start step start in this call too.
+  for (bool startedAny = true; startedAny;) {
+    startedAny = false;
+    const auto snapshot = objects_;
+    for (auto& o : snapshot) {
+      if (!o->activeInHierarchy()) continue;
+      for (size_t j = 0; j < o->components_.size(); ++j) {
+        auto c = o->components_[j];
+        if (c->started_ || c->destroyed_ || !c->awoken_ || !c->enabled) continue;
+        c->started_ = true;
+        startedAny = true;
+        Guard([&] { c->Start(); }, "Start");
+      }
     }
   }
 }
 
 void Scene::StepCoroutines() {
   const double now = Time::time();
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    auto o = objects_[i];
+  const long frame = Time::frameCount();
+  const auto snapshot = objects_;
+  for (auto& o : snapshot) {
     for (size_t j = 0; j < o->components_.size(); ++j) {
       auto c = o->components_[j];
       if (c->destroyed_) continue;
-      // Routines started during this walk wait for their own due time.
+      // A routine started or stepped in this frame waits at least for the next one.
       for (size_t k = 0; k < c->coroutines_.size(); ++k) {
         auto co = c->coroutines_[k];
-        if (co->stopped || co->resumeAt > now + kTimeEpsilon) continue;
+        if (co->stopped || co->steppedFrame == frame || co->resumeAt > now + kTimeEpsilon) continue;
+        co->steppedFrame = frame;
         bool more = false;
         Guard([&] { more = co->routine.MoveNext(); }, "coroutine");
         if (!more) {
@@ -161,8 +170,9 @@ void Scene::StepCoroutines() {
 void Scene::Step(float dt) {
   Time::BeginFrame(dt);
   RunStarts();
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    auto o = objects_[i];
+  // A copy: a step may destroy objects (their components are then marked destroyed).
+  const auto snapshot = objects_;
+  for (auto& o : snapshot) {
     if (!o->activeInHierarchy()) continue;
     for (size_t j = 0; j < o->components_.size(); ++j) {
       auto c = o->components_[j];
@@ -175,8 +185,9 @@ void Scene::Step(float dt) {
 }
 
 void Scene::GuiPass() {
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    auto o = objects_[i];
+  // A copy: a step may destroy objects (their components are then marked destroyed).
+  const auto snapshot = objects_;
+  for (auto& o : snapshot) {
     if (!o->activeInHierarchy()) continue;
     for (size_t j = 0; j < o->components_.size(); ++j) {
       auto c = o->components_[j];
@@ -189,12 +200,16 @@ void Scene::GuiPass() {
 void Scene::Destroy(const std::shared_ptr<SceneObject>& object) {
   if (!object) return;
   for (auto& child : object->children()) Destroy(child);
-  for (auto& c : object->components_) {
+  // Index loop: a destroy step may add a component to its own object.
+  for (size_t j = 0; j < object->components_.size(); ++j) {
+    auto c = object->components_[j];
     if (c->destroyed_) continue;
     c->destroyed_ = true;
     c->coroutines_.clear();
     Guard([&] { c->OnDestroy(); }, "OnDestroy");
   }
+  if (auto parent = object->parent())
+    std::erase_if(parent->children_, [&](const std::weak_ptr<SceneObject>& w) { return w.lock() == object; });
   std::erase(objects_, object);
 }
 

@@ -147,7 +147,6 @@ class Scene {
   std::vector<std::weak_ptr<Component>> pendingAwake_;
   int loading_ = 0;
   std::vector<std::string> errors_;
-  Scene* previous_ = nullptr;
 };
 
 template <class T>

@@ -1,0 +1,16 @@
+# Small modules for the assembly runtime tests, named like game modules ("<name>.dll").
+set(test_module_dir ${CMAKE_CURRENT_BINARY_DIR}/modules)
+function(gamestart_test_module target source output)
+  add_library(${target} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/engine/modules/${source})
+  target_link_libraries(${target} PRIVATE gamestart)
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${output}
+    LIBRARY_OUTPUT_DIRECTORY ${test_module_dir})
+  gamestart_warnings(${target})
+  add_dependencies(test_engine ${target})
+endfunction()
+gamestart_test_module(test_module_game GameModule.cpp Test.Game)
+gamestart_test_module(test_module_game_newer GameModule.cpp Test.Game.Newer)
+target_compile_definitions(test_module_game_newer PRIVATE TEST_MODULE_NEWER)
+gamestart_test_module(test_module_empty EmptyModule.cpp Test.Empty)
+gamestart_test_module(test_module_broken BrokenModule.cpp Test.Broken)
+target_compile_definitions(test_engine PRIVATE TEST_MODULE_DIR="${test_module_dir}")
