@@ -75,7 +75,7 @@ void LoadLocked(Store& s) {
   if (!fs::exists(status)) return;  // first start: nothing stored yet
 
   std::optional<std::map<std::string, std::string>> parsed;
-  if (fs::is_regular_file(status)) {
+  if (fs::is_regular_file(fs::status(s.path, ec))) {
     std::ifstream in(s.path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/GUI.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
 
@@ -185,6 +186,7 @@ void Scene::Step(float dt) {
 }
 
 void Scene::GuiPass() {
+  GUI::BeginPass();
   // A copy: a step may destroy objects (their components are then marked destroyed).
   const auto snapshot = objects_;
   for (auto& o : snapshot) {
@@ -195,6 +197,7 @@ void Scene::GuiPass() {
       Guard([&] { c->OnGUI(); }, "OnGUI");
     }
   }
+  GUI::EndPass();
 }
 
 void Scene::Destroy(const std::shared_ptr<SceneObject>& object) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +19,14 @@ std::vector<nlohmann::json> Lines(const std::filesystem::path& file) {
   for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
   return out;
 }
+// "YYYY-MM-DDTHH:MM:SS.mmmZ"
+bool IsUtcStamp(const std::string& s) {
+  const std::string shape = "dddd-dd-ddTdd:dd:dd.dddZ";
+  if (s.size() != shape.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != shape[i]) return false;
+  return true;
+}
 }  // namespace
 
 TEST(Analytics, AppendsOneJsonLinePerEvent) {
@@ -32,8 +40,7 @@ TEST(Analytics, AppendsOneJsonLinePerEvent) {
   EXPECT_EQ(lines[0]["event"], "EnterGame");
   EXPECT_EQ(lines[0]["params"], nlohmann::json::object());
   EXPECT_EQ(lines[1]["params"], nlohmann::json({{"file", "a.dll"}, {"结果", "成功"}}));
-  const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
-  for (auto& l : lines) EXPECT_TRUE(std::regex_match(l["time"].get<std::string>(), iso)) << l;
+  for (auto& l : lines) EXPECT_TRUE(IsUtcStamp(l["time"].get<std::string>())) << l;
 }
 
 TEST(Analytics, EventsFromSeveralThreadsStayWhole) {

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/net/WebRequest.h"
+
+namespace ThirdParty::DownloadSystem {
+
+class HttpDownloadBasic;
+
+// The caller's handle of one download. It keeps the download (and the last
+// attempt's request with its body) alive for as long as the caller keeps it.
+class DownloadHander {
+ public:
+  float maxSize = 0;
+  // Set by the download service before it returns the handle.
+  std::shared_ptr<ThirdParty::DownloadSystem::HttpDownloadBasic> HttpDownloadBasic;
+  // Run once, from the service's pump, when the download has ended.
+  std::function<void(const std::shared_ptr<DownloadHander>&)> OnFinishCallBack;
+  // The current attempt's operation; null until the first attempt starts.
+  std::shared_ptr<engine::net::WebRequestOperation> HttpRequestOperation;
+
+  bool isFinish() const;
+  float progressRate() const;
+  // The body of a download that succeeded into memory; null otherwise.
+  std::shared_ptr<const std::vector<std::uint8_t>> Data() const;
+  // The current request's text; empty before the first attempt. Throws
+  // engine::NotSupportedError for a download written to a file.
+  std::string Text() const;
+};
+
+}  // namespace ThirdParty::DownloadSystem

@@ -1,0 +1,46 @@
+#pragma once
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace engine::net {
+
+class Transfer;
+
+// The one I/O thread: a libcurl multi handle that runs every sent request.
+// The main thread only hands transfers in and out; both wake the thread.
+class IoLoop {
+ public:
+  // The process-wide loop, started on first use. Requests keep it alive, so
+  // it outlives every request that still runs.
+  static std::shared_ptr<IoLoop> Shared();
+
+  IoLoop();
+  ~IoLoop();
+  IoLoop(const IoLoop&) = delete;
+  IoLoop& operator=(const IoLoop&) = delete;
+
+  void Add(std::shared_ptr<Transfer> transfer);
+  void Remove(std::shared_ptr<Transfer> transfer);
+
+ private:
+  struct Command {
+    bool add;
+    std::shared_ptr<Transfer> transfer;
+  };
+  void Run();
+  void Apply(std::vector<Command>& commands);
+  void Post(Command command);
+
+  void* multi_;  // CURLM
+  std::mutex mutex_;
+  std::vector<Command> commands_;
+  std::atomic<bool> stop_{false};
+  std::unordered_map<void*, std::shared_ptr<Transfer>> active_;  // I/O thread only
+  std::thread thread_;
+};
+
+}  // namespace engine::net

@@ -1,0 +1,172 @@
+#include "engine/net/Transfer.h"
+
+#include <algorithm>
+#include <curl/curl.h>
+
+namespace engine::net {
+
+namespace {
+
+// Bigger reads than libcurl's 16 KiB default mean fewer writes for large bodies.
+constexpr long kBufferSize = 256 * 1024;
+
+// A plain absolute path reads a local file: make it a file:// address, with
+// every byte that is not plainly safe in a URL path percent-encoded.
+std::string ToAddress(const std::string& url) {
+  if (url.empty() || url[0] != '/') return url;
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : url) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Transfer::Transfer(std::string url, std::shared_ptr<Receiver> receiver, long timeoutSeconds)
+    : url_(std::move(url)), receiver_(std::move(receiver)), timeout_(timeoutSeconds) {}
+
+Transfer::~Transfer() {
+  if (easy_) curl_easy_cleanup(easy_);
+}
+
+bool Transfer::Prepare() {
+  static_assert(sizeof(curlError_) >= CURL_ERROR_SIZE);
+  std::lock_guard lock(mutex_);
+  if (url_.find('\0') != std::string::npos) {
+    End(WebRequestResult::ConnectionError, "malformed URL: it contains a NUL byte");
+    return false;
+  }
+  if (!receiver_) {
+    End(WebRequestResult::DataProcessingError, "the request has no receiver");
+    return false;
+  }
+  if (receiver_->claimed_.exchange(true)) {
+    End(WebRequestResult::DataProcessingError, "the receiver already serves another request");
+    return false;
+  }
+  std::string openError = receiver_->Open();
+  if (!openError.empty()) {
+    End(WebRequestResult::DataProcessingError, std::move(openError));
+    return false;
+  }
+  CURL* easy = curl_easy_init();
+  if (!easy) {
+    receiver_->Finish(false);
+    End(WebRequestResult::ConnectionError, "cannot create a transfer");
+    return false;
+  }
+  easy_ = easy;
+  std::string address = ToAddress(url_);
+  curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlError_);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
+  // A redirect never leads to a local file or another scheme.
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
+  if (timeout_ > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, timeout_);
+  return true;
+}
+
+std::size_t Transfer::OnWrite(char* bytes, std::size_t size, std::size_t count, void* self) {
+  return static_cast<Transfer*>(self)->Write(bytes, size * count);
+}
+
+std::size_t Transfer::Write(const char* bytes, std::size_t size) {
+  std::lock_guard lock(mutex_);
+  if (aborted()) return CURL_WRITEFUNC_ERROR;
+  if (!sized_) {
+    sized_ = true;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+      expected_.store(length, std::memory_order_relaxed);
+      receiver_->Expect(static_cast<std::uint64_t>(length));
+    }
+  }
+  if (!receiver_->Write(bytes, size, writeError_)) return CURL_WRITEFUNC_ERROR;
+  received_.fetch_add(size, std::memory_order_relaxed);
+  return size;
+}
+
+void Transfer::Complete(int code) {
+  std::lock_guard lock(mutex_);
+  if (aborted() || done()) return;
+  long status = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+  responseCode_ = status;
+  WebRequestResult result = WebRequestResult::Success;
+  std::string error;
+  if (code == CURLE_OK) {
+    if (status >= 400) {
+      result = WebRequestResult::ProtocolError;
+      error = "HTTP error " + std::to_string(status);
+    }
+  } else if (!writeError_.empty()) {
+    result = WebRequestResult::DataProcessingError;
+    error = writeError_;
+  } else {
+    // Refused, timed out, cut short (Content-Length not reached), unreadable file, ...
+    result = WebRequestResult::ConnectionError;
+    error = curlError_[0] ? curlError_ : curl_easy_strerror(static_cast<CURLcode>(code));
+  }
+  std::string finishError = receiver_->Finish(result == WebRequestResult::Success);
+  if (!finishError.empty()) {
+    result = WebRequestResult::DataProcessingError;
+    error = std::move(finishError);
+  }
+  End(result, std::move(error));
+}
+
+void Transfer::Abort() {
+  std::lock_guard lock(mutex_);
+  if (done() || aborted()) return;
+  aborted_.store(true, std::memory_order_release);
+  if (receiver_) receiver_->Finish(false);
+  End(WebRequestResult::ConnectionError, "Request aborted");
+}
+
+void Transfer::End(WebRequestResult result, std::string error) {
+  result_ = result;
+  error_ = std::move(error);
+  done_.store(true, std::memory_order_release);
+}
+
+WebRequestResult Transfer::result() const {
+  std::lock_guard lock(mutex_);
+  return result_;
+}
+
+std::string Transfer::error() const {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+long Transfer::responseCode() const {
+  std::lock_guard lock(mutex_);
+  return responseCode_;
+}
+
+float Transfer::progress() const {
+  if (done()) return 1.0f;
+  std::int64_t expected = expected_.load(std::memory_order_relaxed);
+  if (expected <= 0) return 0.0f;
+  return std::min(1.0f, static_cast<float>(static_cast<double>(received()) / static_cast<double>(expected)));
+}
+
+}  // namespace engine::net

@@ -1,0 +1,84 @@
+#include "engine/render/ScriptableRenderer.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/render/CommandBufferPool.h"
+
+namespace engine::render {
+namespace {
+
+template <class F>
+void Guard(F&& f, const char* where) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::Exception(e, where);
+  } catch (...) {
+    Log::Error(std::string("unknown exception in ") + where);
+  }
+}
+
+// Runs a step that records into a pooled buffer, then executes and returns it.
+template <class F>
+void WithBuffer(ScriptableRenderContext& context, const char* where, F&& f) {
+  auto cmd = CommandBufferPool::Get(where);
+  Guard([&] {
+    f(*cmd);
+    context.ExecuteCommandBuffer(*cmd);
+  }, where);
+  CommandBufferPool::Release(cmd);
+}
+
+}  // namespace
+
+void ScriptableRenderer::AddRendererFeature(std::shared_ptr<ScriptableRendererFeature> feature) {
+  if (!feature) return;
+  features_.push_back(std::move(feature));
+  features_.back()->Create();
+}
+
+void ScriptableRenderer::CreateFeatures() {
+  for (auto& f : features_) f->Create();
+}
+
+void ScriptableRenderer::EnqueuePass(std::shared_ptr<ScriptableRenderPass> pass) {
+  if (pass) queue_.push_back(std::move(pass));
+}
+
+void ScriptableRenderer::RenderCameraStack(ScriptableRenderContext& context, const std::shared_ptr<Camera>& baseCamera) {
+  if (!baseCamera) return;
+  std::vector<std::shared_ptr<ScriptableRenderPass>> stackPasses;
+  RenderCamera(context, baseCamera, stackPasses);
+  for (auto& overlay : baseCamera->cameraStack)
+    if (overlay) RenderCamera(context, overlay, stackPasses);
+  for (auto& pass : stackPasses)
+    WithBuffer(context, "OnFinishCameraStackRendering", [&](CommandBuffer& cmd) { pass->OnFinishCameraStackRendering(cmd); });
+}
+
+void ScriptableRenderer::RenderCamera(ScriptableRenderContext& context, const std::shared_ptr<Camera>& camera,
+                                      std::vector<std::shared_ptr<ScriptableRenderPass>>& stackPasses) {
+  RenderingData data{CameraData{camera, camera->targetDescriptor()}};
+  queue_.clear();
+  for (auto& f : features_) Guard([&] { f->AddRenderPasses(*this, data); }, "AddRenderPasses");
+
+  auto target = std::make_shared<RenderTexture>(data.cameraData.cameraTargetDescriptor);
+  target->Fill(camera->backgroundColor);
+  cameraColorTarget_ = std::make_shared<RTHandle>(target);
+  for (auto& f : features_) Guard([&] { f->SetupRenderPasses(*this, data); }, "SetupRenderPasses");
+
+  auto passes = std::move(queue_);
+  queue_.clear();
+  std::stable_sort(passes.begin(), passes.end(),
+                   [](const auto& a, const auto& b) { return a->renderPassEvent < b->renderPassEvent; });
+  for (auto& pass : passes)
+    WithBuffer(context, "Configure", [&](CommandBuffer& cmd) { pass->Configure(cmd, data.cameraData.cameraTargetDescriptor); });
+  for (auto& pass : passes) {
+    Guard([&] { pass->Execute(context, data); }, "Execute");
+    if (std::find(stackPasses.begin(), stackPasses.end(), pass) == stackPasses.end()) stackPasses.push_back(pass);
+  }
+}
+
+}  // namespace engine::render

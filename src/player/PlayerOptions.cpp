@@ -1,0 +1,130 @@
+#include "player/PlayerOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+const char* Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : nullptr;
+}
+
+template <class T>
+T Number(const std::string& option, const std::string& text, T min, T max) {
+  T value{};
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || p != text.data() + text.size() || !(value >= min && value <= max))
+  {
+    std::ostringstream m;
+    m << option << " takes a number from " << min << " to " << max << ", not \"" << text << "\"";
+    throw std::invalid_argument(m.str());
+  }
+  return value;
+}
+
+}  // namespace
+
+const char* PlayerOptions::Usage() {
+  return "usage: gamestart [options]\n"
+         "  --package DIR       packaged content (default: the sample package of the build)\n"
+         "  --data DIR          private data folder (default: $XDG_DATA_HOME/gamestart or\n"
+         "                      ~/.local/share/gamestart)\n"
+         "  --asset-url URL     resource server base address\n"
+         "  --app-version V     application version (default 1.0.0)\n"
+         "  --language NAME|N   system language, e.g. ChineseSimplified, ChineseTraditional, 40\n"
+         "                      (default: from the locale)\n"
+         "  --screen WxH        screen size in pixels (default 1080x2400)\n"
+         "  --dpi N             display density (default 0: none reported)\n"
+         "  --fps N             frames per second (default: the application's target)\n"
+         "  --frames N          stop after N frames (exit status 3 if the game has not finished)\n"
+         "  --verbose           log lines to stderr as well as to the log file\n"
+         "  --yes               answer OK to pop-up windows when there is no terminal\n"
+         "  --help              this text\n"
+         "exit status: 0 the game finished loading, 1 start-up failed, 2 bad options or scene file,\n"
+         "             3 stopped by --frames, 4 a pop-up window was cancelled\n";
+}
+
+std::string PlayerOptions::DefaultDataFolder() {
+  // Relative XDG paths are to be ignored.
+  if (const char* xdg = Env("XDG_DATA_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/gamestart";
+  if (const char* home = Env("HOME")) return std::string(home) + "/.local/share/gamestart";
+  return {};
+}
+
+engine::SystemLanguage PlayerOptions::LocaleLanguage() {
+  const char* locale = Env("LC_ALL");
+  if (!locale) locale = Env("LC_MESSAGES");
+  if (!locale) locale = Env("LANG");
+  const std::string l = locale ? locale : "";
+  using L = engine::SystemLanguage;
+  if (l.starts_with("zh_TW") || l.starts_with("zh_HK") || l.starts_with("zh_MO")) return L::ChineseTraditional;
+  if (l.starts_with("zh_CN") || l.starts_with("zh_SG")) return L::ChineseSimplified;
+  if (l.starts_with("zh")) return L::Chinese;
+  if (l.starts_with("en")) return L::English;
+  return L::Unknown;
+}
+
+PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
+  PlayerOptions o;
+#ifdef GAMESTART_DEFAULT_PACKAGE
+  o.package = GAMESTART_DEFAULT_PACKAGE;
+#endif
+  o.data = DefaultDataFolder();
+  o.language = LocaleLanguage();
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::optional<std::string> inlineValue;
+    if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    auto flag = [&] {
+      if (inlineValue) throw std::invalid_argument(arg + " takes no value");
+    };
+    auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value");
+      return args[++i];
+    };
+    auto nonEmpty = [&]() {
+      std::string v = value();
+      if (v.empty()) throw std::invalid_argument(arg + " needs a non-empty value");
+      return v;
+    };
+
+    if (arg == "--help" || arg == "-h") flag(), o.help = true;
+    else if (arg == "--verbose") flag(), o.verbose = true;
+    else if (arg == "--yes") flag(), o.yes = true;
+    else if (arg == "--package") o.package = nonEmpty();
+    else if (arg == "--data") o.data = nonEmpty();
+    else if (arg == "--asset-url") o.assetUrl = nonEmpty();
+    else if (arg == "--app-version") o.appVersion = nonEmpty();
+    else if (arg == "--language") {
+      std::string v = value();
+      if (!engine::ParseSystemLanguage(v, o.language))
+        throw std::invalid_argument("--language: unknown language \"" + v + "\"");
+    } else if (arg == "--screen") {
+      std::string v = value();
+      auto x = v.find('x');
+      if (x == std::string::npos) throw std::invalid_argument("--screen takes WIDTHxHEIGHT, not \"" + v + "\"");
+      o.width = Number<int>("--screen width", v.substr(0, x), 1, 100000);
+      o.height = Number<int>("--screen height", v.substr(x + 1), 1, 100000);
+    } else if (arg == "--dpi") {
+      o.dpi = Number<float>("--dpi", value(), 0.0f, 10000.0f);
+    } else if (arg == "--fps") {
+      o.fps = Number<int>("--fps", value(), 1, 1000);
+    } else if (arg == "--frames") {
+      o.frames = Number<long>("--frames", value(), 1, 1000000000L);
+    } else {
+      throw std::invalid_argument("unknown option \"" + args[i] + "\"");
+    }
+  }
+  if (!o.help && o.data.empty()) throw std::invalid_argument("no data folder known (HOME is not set): give --data DIR");
+  if (!o.help && o.package.empty()) throw std::invalid_argument("no package folder: give --package DIR");
+  return o;
+}

@@ -1,0 +1,239 @@
+#include "engine/net/WebRequest.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/resource.h>
+
+#include "engine/Errors.h"
+#include "engine/net/FileReceiver.h"
+#include "support/FaultServer.h"
+#include "support/NginxServer.h"
+#include "support/Polling.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::net::FileReceiver;
+using engine::net::WebRequest;
+using engine::net::WebRequestResult;
+using testing_support::WaitUntil;
+
+std::shared_ptr<WebRequest> Fetch(const std::string& url, const fs::path& file = {}, int timeout = 0) {
+  auto request = WebRequest::Get(url);
+  if (!file.empty()) request->SetReceiver(std::make_shared<FileReceiver>(file));
+  request->timeout = timeout;
+  auto operation = request->Send();
+  EXPECT_TRUE(WaitUntil([&] { return operation->isDone(); })) << url;
+  return request;
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string RandomBytes(std::size_t n) {
+  std::mt19937 rng(42);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+class WebRequestTest : public ::testing::Test {
+ protected:
+  testing_support::TempDir served;
+  testing_support::TempDir out;
+};
+
+TEST_F(WebRequestTest, FetchesIntoMemoryFromNginx) {
+  testing_support::WriteFile(served / "hello.txt", "hello world");
+  testing_support::NginxServer nginx(served.path());
+  auto request = Fetch(nginx.url() + "/hello.txt");
+  EXPECT_EQ(request->result(), WebRequestResult::Success);
+  EXPECT_EQ(request->responseCode(), 200);
+  EXPECT_EQ(request->error(), "");
+  EXPECT_EQ(request->receiver()->text(), "hello world");
+  auto data = request->receiver()->data();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(data->begin(), data->end()), "hello world");
+  EXPECT_EQ(request->downloadedBytes(), 11u);
+  EXPECT_EQ(request->downloadProgress(), 1.0f);
+}
+
+TEST_F(WebRequestTest, LargeBodyGoesIntoItsFileWithNothingLeftBeside) {
+  std::string body = RandomBytes(24 << 20);
+  testing_support::WriteFile(served / "big.bin", body);
+  testing_support::NginxServer nginx(served.path());
+  auto target = out / "sub/dir/big.bin";  // missing folders are made
+  auto request = Fetch(nginx.url() + "/big.bin", target);
+  ASSERT_EQ(request->result(), WebRequestResult::Success) << request->error();
+  EXPECT_EQ(request->downloadedBytes(), body.size());
+  EXPECT_TRUE(testing_support::ReadFile(target) == body);
+  EXPECT_EQ(Names(target.parent_path()), std::vector<std::string>{"big.bin"});
+  EXPECT_TRUE(request->receiver()->isFile());
+  EXPECT_EQ(request->receiver()->data(), nullptr);
+  EXPECT_THROW(request->receiver()->text(), engine::NotSupportedError);
+}
+
+TEST_F(WebRequestTest, LocalFilesByAddressAndByPlainPath) {
+  // Characters that mean something in a URL must not change which file is read.
+  auto file = served / "dir with space/a%20b#c?d 文件.txt";
+  testing_support::WriteFile(file, "local body");
+  testing_support::WriteFile(served / "dir with space/a b", "wrong file");
+  for (const std::string& url : {file.string(), "file://" + (served / "plain.txt").string()}) {
+    if (url.rfind("file://", 0) == 0) testing_support::WriteFile(served / "plain.txt", "local body");
+    auto request = Fetch(url);
+    EXPECT_EQ(request->result(), WebRequestResult::Success) << url << ": " << request->error();
+    EXPECT_EQ(request->receiver()->text(), "local body") << url;
+  }
+  auto copy = Fetch(file.string(), out / "copy.txt");
+  EXPECT_EQ(copy->result(), WebRequestResult::Success);
+  EXPECT_EQ(testing_support::ReadFile(out / "copy.txt"), "local body");
+}
+
+struct FailureCase {
+  const char* name;
+  std::string path;  // on the fault server; "refused", "missing-local" and "nginx-404" are special
+  WebRequestResult result;
+  int timeout;
+};
+
+class WebRequestFailureTest : public WebRequestTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// Every failure is reported as such, in memory and into a file; a file
+// target is left without a file and without a temporary file.
+TEST_P(WebRequestFailureTest, FailsAndLeavesNoFile) {
+  const FailureCase& c = GetParam();
+  testing_support::FaultServer faults;
+  std::unique_ptr<testing_support::NginxServer> nginx;
+  std::string url;
+  if (c.path == "refused") {
+    url = faults.refusedUrl();
+  } else if (c.path == "missing-local") {
+    url = (served / "missing.bin").string();
+  } else if (c.path == "nginx-404") {
+    nginx = std::make_unique<testing_support::NginxServer>(served.path());
+    url = nginx->url() + "/missing.bin";
+  } else {
+    url = faults.url() + c.path;
+  }
+  auto inMemory = Fetch(url, {}, c.timeout);
+  EXPECT_EQ(inMemory->result(), c.result) << inMemory->error();
+  EXPECT_FALSE(inMemory->error().empty());
+
+  auto target = out / "target.bin";
+  auto intoFile = Fetch(url, target, c.timeout);
+  EXPECT_EQ(intoFile->result(), c.result) << intoFile->error();
+  EXPECT_TRUE(Names(out.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebRequestFailureTest,
+    ::testing::Values(FailureCase{"NotFound", "nginx-404", WebRequestResult::ProtocolError, 0},
+                      FailureCase{"ServerError", "/status/500", WebRequestResult::ProtocolError, 0},
+                      FailureCase{"ClosedMidBody", "/truncate/100000", WebRequestResult::ConnectionError, 0},
+                      FailureCase{"ClosedMidChunkedBody", "/truncate-chunked/100000", WebRequestResult::ConnectionError, 0},
+                      FailureCase{"Refused", "refused", WebRequestResult::ConnectionError, 0},
+                      FailureCase{"MissingLocalFile", "missing-local", WebRequestResult::ConnectionError, 0},
+                      FailureCase{"StalledBody", "/stall/100000", WebRequestResult::ConnectionError, 1},
+                      // bytes keep coming, but the time-out is for the whole request
+                      FailureCase{"SlowBody", "/slow/40960/100", WebRequestResult::ConnectionError, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebRequestTest, ErrorBodyIsKeptInMemory) {
+  testing_support::FaultServer faults;
+  auto request = Fetch(faults.url() + "/status/503");
+  EXPECT_EQ(request->result(), WebRequestResult::ProtocolError);
+  EXPECT_EQ(request->responseCode(), 503);
+  EXPECT_EQ(request->error(), "HTTP error 503");
+  EXPECT_EQ(request->receiver()->text(), "status 503");
+}
+
+TEST_F(WebRequestTest, AFileAlreadyAtTheTargetIsReplacedOnlyOnSuccess) {
+  testing_support::FaultServer faults;
+  auto target = out / "kept.bin";
+  testing_support::WriteFile(target, "old content");
+  EXPECT_EQ(Fetch(faults.url() + "/truncate/5000", target)->result(), WebRequestResult::ConnectionError);
+  EXPECT_EQ(testing_support::ReadFile(target), "old content");
+  EXPECT_EQ(Fetch(faults.url() + "/bytes/5000", target)->result(), WebRequestResult::Success);
+  EXPECT_EQ(testing_support::ReadFile(target), testing_support::FaultServer::Pattern(5000));
+  EXPECT_EQ(Names(out.path()), std::vector<std::string>{"kept.bin"});
+}
+
+TEST_F(WebRequestTest, DisposeAbortsARunningRequestAtOnce) {
+  testing_support::FaultServer faults;
+  auto target = out / "stalled.bin";
+  auto request = WebRequest::Get(faults.url() + "/stall/4096");
+  request->SetReceiver(std::make_shared<FileReceiver>(target));
+  auto operation = request->Send();
+  ASSERT_TRUE(WaitUntil([&] { return request->downloadedBytes() == 1024; }));
+  EXPECT_FLOAT_EQ(operation->progress(), 0.25f);
+  EXPECT_FALSE(operation->isDone());
+  EXPECT_EQ(Names(out.path()).size(), 1u);  // the temporary file
+
+  request->Dispose();
+  EXPECT_TRUE(Names(out.path()).empty());
+  EXPECT_TRUE(operation->isDone());
+  EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
+  request->Dispose();
+
+  // Disposed before the I/O thread could even start it.
+  auto early = WebRequest::Get(faults.url() + "/bytes/10");
+  early->SetReceiver(std::make_shared<FileReceiver>(out / "early.bin"));
+  early->Send();
+  early->Dispose();
+  EXPECT_TRUE(Names(out.path()).empty());
+  EXPECT_THROW(early->Send(), std::logic_error);
+}
+
+TEST_F(WebRequestTest, RefusedAtOnceEndsFailedWithoutWaiting) {
+  testing_support::WriteFile(out / "plain-file", "x");
+  struct Case {
+    std::string url;
+    fs::path target;
+    WebRequestResult result;
+  };
+  for (const Case& c : {Case{"http://127.0.0.1:1/x", out / "plain-file/under-a-file.bin", WebRequestResult::DataProcessingError},
+                        Case{std::string("http://127.0.0.1:1/a\0b", 21), {}, WebRequestResult::ConnectionError}}) {
+    auto request = WebRequest::Get(c.url);
+    if (!c.target.empty()) request->SetReceiver(std::make_shared<FileReceiver>(c.target));
+    auto operation = request->Send();
+    EXPECT_TRUE(operation->isDone());
+    EXPECT_EQ(request->result(), c.result);
+    EXPECT_FALSE(request->error().empty());
+  }
+  // One receiver serves one request.
+  auto receiver = std::make_shared<FileReceiver>(out / "shared.bin");
+  auto first = WebRequest::Get("http://127.0.0.1:1/x");
+  first->SetReceiver(receiver);
+  first->Send();
+  auto second = WebRequest::Get("http://127.0.0.1:1/y");
+  second->SetReceiver(receiver);
+  second->Send();
+  EXPECT_TRUE(second->isDone());
+  EXPECT_EQ(second->result(), WebRequestResult::DataProcessingError);
+  EXPECT_THROW(first->SetReceiver(nullptr), std::logic_error);
+}
+
+TEST_F(WebRequestTest, AWriteFailureMidBodyIsADataProcessingError) {
+  testing_support::FaultServer faults;
+  // The file size limit makes write() fail with EFBIG instead of killing the process.
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  auto request = Fetch(faults.url() + "/bytes/1000000", out / "too-big.bin");
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(request->result(), WebRequestResult::DataProcessingError);
+  EXPECT_NE(request->error().find("too-big.bin"), std::string::npos) << request->error();
+  EXPECT_TRUE(Names(out.path()).empty());
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "support/TestSupport.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+  std::vector<std::string> errLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+};
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  // Runs the player without a terminal (stdin from /dev/null, output to files).
+  Result Run(const std::vector<std::string>& args, bool withData = true) {
+    std::string cmd = std::string("'") + GAMESTART_PLAYER_EXE + "'";
+    if (withData) cmd += " --data '" + (tmp / "data").string() + "'";
+    for (auto& a : args) cmd += " '" + a + "'";
+    cmd += " </dev/null >'" + (tmp / "out").string() + "' 2>'" + (tmp / "err").string() + "'";
+    int status = std::system(cmd.c_str());
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(tmp / "out");
+    r.err = ReadFile(tmp / "err");
+    return r;
+  }
+  // A copy of the sample package to break.
+  std::string Package() {
+    fs::path p = tmp / "package";
+    if (!fs::exists(p)) fs::copy(GAMESTART_PACKAGE_DIR, p, fs::copy_options::recursive);
+    return p.string();
+  }
+  void UseModule(const std::string& variant) {
+    fs::copy_file(std::string(GAMESTART_TEST_MODULES) + "/" + variant + "/Tevrin.Mono.dll",
+                  fs::path(Package()) / "Dll" / "Tevrin.Mono.dll", fs::copy_options::overwrite_existing);
+  }
+  std::string Log() { return ReadFile(tmp / "data" / "gamestart.log"); }
+  TempDir tmp;
+};
+
+}  // namespace
+
+TEST_F(PlayerTest, StartsTheSampleGameTwice) {
+  for (int run = 0; run < 2; ++run) {
+    Result r = Run({"--language", "ChineseSimplified", "--fps", "200"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("message: Tevrin.Mono build 1 running"), std::string::npos) << r.out;
+  }
+  std::string log = Log();
+  EXPECT_NE(log.find("assembly——typeGameApplction"), std::string::npos);
+  EXPECT_NE(log.find("GameApplction.StartGame LoadType=1"), std::string::npos);
+  EXPECT_NE(ReadFile(tmp / "data" / "analytics.jsonl").find("EnterGame"), std::string::npos);
+}
+
+TEST_F(PlayerTest, VerboseCopiesLogLinesToStderr) {
+  Result r = Run({"--verbose", "--app-version", "2.0", "--screen", "1080x2400", "--dpi", "440"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("清除资源文件夹2.0   "), std::string::npos) << r.err;
+}
+
+TEST_F(PlayerTest, PrivateModuleCopyComesFirst) {
+  WriteFile(tmp / "data" / "prefs.json", R"({"assetMD5": "1.0.0"})");  // no clean-up on this start
+  fs::create_directories(tmp / "data" / "Dll");
+  fs::copy_file(std::string(GAMESTART_TEST_MODULES) + "/build2/Tevrin.Mono.dll", tmp / "data" / "Dll" / "Tevrin.Mono.dll");
+  Result r = Run({});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Tevrin.Mono build 2 running"), std::string::npos) << r.out;
+}
+
+TEST_F(PlayerTest, BadOptionsExitTwoWithOneLine) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--nope"}, {"--frames", "0"}, {"--fps", "fast"}, {"--screen", "1080"}, {"--screen", "0x5"},
+           {"--dpi", "-1"}, {"--language", "Klingon"}, {"--verbose=1"}, {"--asset-url"},
+           {"--package", (tmp / "missing").string()}}) {
+    Result r = Run(args);
+    EXPECT_EQ(r.code, 2) << args[0];
+    ASSERT_FALSE(r.errLines().empty()) << args[0];
+    EXPECT_TRUE(r.errLines()[0].starts_with("gamestart: ")) << r.err;
+  }
+  Result help = Run({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--asset-url URL"), std::string::npos);
+}
+
+TEST_F(PlayerTest, BadSceneFileExitsTwoNamingTheField) {
+  std::string package = Package();
+  std::string scene = ReadFile(package + "/scene.json");
+  scene.replace(scene.find("\"isLoadDll\": true"), 17, "\"isLoadDll\": 1");
+  WriteFile(package + "/scene.json", scene);
+  Result r = Run({"--package", package});
+  EXPECT_EQ(r.code, 2);
+  ASSERT_EQ(r.errLines().size(), 1u) << r.err;
+  EXPECT_NE(r.err.find("object \"GameStart\", component GameStart, field \"isLoadDll\""), std::string::npos) << r.err;
+}
+
+TEST_F(PlayerTest, StartUpFailuresExitNonZeroWithOneLine) {
+  struct Case {
+    const char* name;
+    std::function<void()> breakPackage;
+    const char* line;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"no module", [&] { fs::remove(fs::path(Package()) / "Dll" / "Tevrin.Mono.dll"); },
+            "no assembly named Tevrin.Mono"},
+           {"no entry type", [&] { UseModule("no_type"); }, "assembly Tevrin.Mono has no type GameApplction"},
+           {"not IGameStart", [&] { UseModule("not_igamestart"); }, "GameApplction does not implement IGameStart"},
+           {"no constructor", [&] { UseModule("no_default_constructor"); }, "has no constructor without arguments"},
+           {"no text table", [&] { fs::remove(fs::path(Package()) / "Resources" / "StartGameLanguageHKConfig.json"); },
+            "text resource \"StartGameLanguageHKConfig\" is missing"},
+           {"duplicate text ID",
+            [&] {
+              WriteFile(fs::path(Package()) / "Resources" / "StartGameLanguageHKConfig.json",
+                        R"({"configList":[{"ID":7,"txt":"a"},{"ID":7,"txt":"b"}]})");
+            },
+            "ID 7 appears twice"},
+           {"no shader collection",
+            [&] {
+              std::string scene = ReadFile(Package() + "/scene.json");
+              scene.replace(scene.find("\"StartupShaders\""), 16, "null");
+              WriteFile(Package() + "/scene.json", scene);
+            },
+            "ShaderVariantCollection is not set"},
+       }) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp / "package");
+    c.breakPackage();
+    Result r = Run({"--package", Package(), "--language", "English"});
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(r.errLines().size(), 1u) << r.err;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("running"), std::string::npos);  // the game never started
+  }
+  // The entry type's line is logged alone when the type is missing.
+  fs::remove_all(tmp / "package");
+  UseModule("no_type");
+  Run({"--package", Package()});
+  EXPECT_NE(Log().find("INFO assembly——type\n"), std::string::npos);
+}
+
+TEST_F(PlayerTest, PopupAnswersWithoutTerminal) {
+  UseModule("popup");
+  Result cancel = Run({"--package", Package(), "--language", "ChineseTraditional"});
+  EXPECT_EQ(cancel.code, 4);
+  EXPECT_NE(cancel.out.find("popup: 網路錯誤 | continue? [確定] [取消]"), std::string::npos) << cancel.out;
+  Result ok = Run({"--package", Package(), "--yes"});
+  EXPECT_EQ(ok.code, 0) << ok.err;
+  EXPECT_NE(ok.out.find("popup: closed"), std::string::npos) << ok.out;
+}
+
+TEST_F(PlayerTest, FramesLimitStopsAnUnfinishedGame) {
+  UseModule("never_finishes");
+  Result r = Run({"--package", Package(), "--frames", "5", "--fps", "1000"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_NE(r.err.find("stopped after 5 frames"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("message: still loading"), std::string::npos);
+}
