@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "content_update/DownloadHander.h"
+#include "engine/Assembly.h"
 
 namespace ThirdParty::DownloadSystem {
 
 // Several download handles followed as one: summed received bytes, finished
 // count, speed and one completion action. Stepped by the service's pump once
 // started; make it with std::make_shared.
-class DownLoadHanderGroup : public std::enable_shared_from_this<DownLoadHanderGroup> {
+class DownLoadHanderGroup : public engine::Object, public std::enable_shared_from_this<DownLoadHanderGroup> {
  public:
   std::uint64_t size = 0;         // bytes received by the started downloads, at the last step
   std::int64_t finishCount = 0;   // finished handles at the last step

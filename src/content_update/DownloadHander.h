@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Assembly.h"
 #include "engine/net/WebRequest.h"
 
 namespace ThirdParty::DownloadSystem {
@@ -13,7 +14,7 @@ class HttpDownloadBasic;
 
 // The caller's handle of one download. It keeps the download (and the last
 // attempt's request with its body) alive for as long as the caller keeps it.
-class DownloadHander {
+class DownloadHander : public engine::Object {
  public:
   float maxSize = 0;
   // Set by the download service before it returns the handle.

@@ -10,6 +10,7 @@
 #include "content_update/EngineWebHttpDownload.h"
 #include "content_update/HttpDownloadBasic.h"
 #include "content_update/ICheckUpdate.h"
+#include "engine/Assembly.h"
 #include "engine/LockedList.h"
 
 namespace ThirdParty::DownloadSystem {
@@ -18,12 +19,12 @@ class DownLoadHanderGroup;
 
 // The download service: at most 18 downloads run at once, the others wait in
 // arrival order. Its pump (Update) runs once per frame on the main thread.
-class FileDownloadSystem {
+class FileDownloadSystem : public engine::Object {
  public:
   FileDownloadSystem() = default;
   // Lets go of the handles of the downloads still waiting or running (their
   // requests are aborted when the last reference to them goes).
-  ~FileDownloadSystem();
+  ~FileDownloadSystem() override;
   FileDownloadSystem(const FileDownloadSystem&) = delete;
   FileDownloadSystem& operator=(const FileDownloadSystem&) = delete;
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "content_update/DownloadFileData.h"
+#include "engine/Assembly.h"
 #include "engine/net/WebRequestResult.h"
 
 namespace ThirdParty::DownloadSystem {
@@ -12,10 +13,9 @@ class FileDownloadSystem;
 
 // The download object behind a handle: one request record, an attempt budget
 // and the per-frame step. The base does nothing; EngineWebHttpDownload runs it.
-class HttpDownloadBasic {
+class HttpDownloadBasic : public engine::Object {
  public:
   HttpDownloadBasic() = default;
-  virtual ~HttpDownloadBasic() = default;
   HttpDownloadBasic(const HttpDownloadBasic&) = delete;
   HttpDownloadBasic& operator=(const HttpDownloadBasic&) = delete;
 

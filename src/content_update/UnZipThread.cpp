@@ -89,6 +89,9 @@ void UnZipThread::Cloas() {
 
 void UnZipThread::ThreadUpdate() {
   UnZipThreadPool& pool = *unZipThreadPool;
+  // A reader handle of its own, opened here in parallel rather than under the queue lock;
+  // should it fail, opening the entry reports the error.
+  pool.zipFile->Reserve(pool.workerCount);
   bool queueEmpty = false;
   while (!queueEmpty && isUpdateEnd.load()) {
     try {

@@ -30,6 +30,7 @@ void UnZipThreadPool::QueueAll() {
 }
 
 void UnZipThreadPool::StartWorkers(int count) {
+  workerCount = static_cast<std::size_t>(count);
   for (int i = 0; i < count; ++i) {
     auto worker = std::make_shared<UnZipThread>();
     worker->InitUnZip(shared_from_this());

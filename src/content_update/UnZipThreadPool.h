@@ -44,4 +44,7 @@ class UnZipThreadPool : public std::enable_shared_from_this<UnZipThreadPool> {
 
   std::vector<std::shared_ptr<UnZipThread>> _zipThreads;
   std::shared_ptr<engine::zip::FileStream> fileStream;
+  std::size_t workerCount = 0;  // set before the workers start; each reserves a reader for itself
+
+  friend class UnZipThread;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content_update/FileDownloadSystem.h"
 #include "content_update/HotSyncContent.h"
 #include "engine/Analytics.h"
 #include "engine/Assembly.h"
@@ -11,6 +12,7 @@
 #include "engine/SceneFile.h"
 #include "launcher/CacheCleaner.h"
 #include "launcher/GameStartUIPanel.h"
+#include "launcher/GameZip.h"
 #include "launcher/IGameStart.h"
 #include "launcher/UpdateCoordinator.h"
 
@@ -60,14 +62,17 @@ void GameStart::Start() {
   engine::Analytics::LogEvent("EnterGame");
 }
 
-void GameStart::Update() {
-  // HOOK(downloads): pump FileDownloadSystem::Instance()->Update() here once the
-  // download service is on main.
-}
+void GameStart::Update() { ThirdParty::DownloadSystem::FileDownloadSystem::Instance()->Update(); }
 
 void GameStart::ClearResourceFolder(const std::string& folderName) { CacheCleaner::Clean(folderName); }
 
-void GameStart::OnUpdateFinished() { StartLoadGame(); }
+void GameStart::OnUpdateFinished() {
+  auto self = std::static_pointer_cast<GameStart>(shared_from_this());
+  gameZip = std::make_shared<GameZip>();
+  gameZip->Start(gameStartUIPanel, self, [weak = std::weak_ptr(self)] {
+    if (auto gs = weak.lock()) gs->StartLoadGame();
+  });
+}
 
 void GameStart::StartLoadGame() {
   auto assembly = engine::Assembly::Load(kGameAssembly);

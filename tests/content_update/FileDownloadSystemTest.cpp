@@ -65,7 +65,7 @@ TEST_F(FileDownloadSystemTest, TheNineteenthWaitsAndFreedPlacesGoOldestFirst) {
   FaultServer faults;
   std::vector<Handle> quick, waiting;
   for (int i = 0; i < 18; ++i) quick.push_back(Download(faults.url() + "/bytes/10"));
-  for (int i = 0; i < 20; ++i) waiting.push_back(Download(faults.url() + "/stall/10", {}, 0, 1));
+  for (int i = 0; i < 20; ++i) waiting.push_back(Download(faults.url() + "/stall/100000", {}, 0, 1));
   for (auto& h : waiting) {
     EXPECT_FALSE(h->isFinish());
     EXPECT_EQ(h->progressRate(), 0.0f);
@@ -124,7 +124,7 @@ TEST_F(FileDownloadSystemTest, TimeOutOfTheRecordOrTheDefault) {
   for (auto [given, used] : {std::pair{0, 120}, {-5, 120}, {7, 7}}) {
     SetUp();
     testing_support::LogCapture lines;
-    auto h = Download(faults.url() + "/stall/1000", {}, 0, given);
+    auto h = Download(faults.url() + "/stall/100000", {}, 0, given);
     Pump(static_cast<float>(used));
     EXPECT_EQ(lines.Count("超时"), 0) << given;
     Pump(0.5f);
@@ -249,7 +249,7 @@ TEST_F(FileDownloadSystemTest, ADownloadAskedForFromACompletionIsSteppedInTheSam
   FaultServer faults;
   auto first = Download(faults.url() + "/bytes/1");
   Handle second;
-  first->OnFinishCallBack = [&](const Handle&) { second = Download(faults.url() + "/stall/10", {}, 0, 1); };
+  first->OnFinishCallBack = [&](const Handle&) { second = Download(faults.url() + "/stall/100000", {}, 0, 1); };
   ASSERT_TRUE(RequestEnded(first));
   Pump(5);
   ASSERT_NE(second, nullptr);

@@ -64,6 +64,15 @@ TEST_F(WebRequestTest, FetchesIntoMemoryFromNginx) {
   EXPECT_EQ(request->downloadProgress(), 1.0f);
 }
 
+TEST_F(WebRequestTest, AnUntrustedCertificateIsRefused) {
+  testing_support::WriteFile(served / "hello.txt", "hello world");
+  testing_support::NginxServer nginx(served.path(), /*tls=*/true);
+  auto request = Fetch(nginx.httpsUrl() + "/hello.txt", out / "hello.txt");
+  EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
+  EXPECT_NE(request->error().find("certificate"), std::string::npos) << request->error();
+  EXPECT_TRUE(Names(out.path()).empty());
+}
+
 TEST_F(WebRequestTest, LargeBodyGoesIntoItsFileWithNothingLeftBeside) {
   std::string body = RandomBytes(24 << 20);
   testing_support::WriteFile(served / "big.bin", body);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "LoadingScreenFixture.h"
+#include "content_update/FileDownloadSystem.h"
 #include "content_update/HotSyncContent.h"
 #include "engine/Errors.h"
 #include "engine/Platform.h"
@@ -11,6 +12,7 @@
 #include "engine/SceneFile.h"
 #include "engine/Time.h"
 #include "launcher/GameStart.h"
+#include "support/Polling.h"
 #include "support/TestSupport.h"
 
 using namespace testing_support;
@@ -150,7 +152,11 @@ TEST_F(GameStartTest, SamplePackageHandsOverToTheGame) {
   LogCapture log;
   scene.RunStarts();
   EXPECT_FALSE(engine::Application::isQuitting());  // the coordinator works after the start step
-  for (int i = 0; i < 5 && !engine::Application::isQuitting(); ++i) scene.Step(1.0f / 60);
+  // The first-run unpacking copies and unpacks on real threads and looks once a second of frame time.
+  WaitUntil([&] {
+    scene.Step(1.0f);
+    return engine::Application::isQuitting() || !scene.errors().empty();
+  });
   ASSERT_TRUE(scene.errors().empty()) << scene.errors()[0];
   EXPECT_TRUE(engine::Application::isQuitting());
   EXPECT_EQ(engine::Application::exitCode(), 0);
@@ -158,4 +164,24 @@ TEST_F(GameStartTest, SamplePackageHandsOverToTheGame) {
   EXPECT_EQ(log.Count("assembly——typeGameApplction"), 1);
   EXPECT_EQ(log.Count("GameApplction.StartGame LoadType=1 h5Url=\"\" panel=set"), 1);
   EXPECT_EQ(GameStartUIPanel::Instance()->massgeText->text, "Tevrin.Mono build 1 running");
+}
+
+TEST_F(GameStartTest, EveryFramePumpsTheDownloadService) {
+  using namespace ThirdParty::DownloadSystem;
+  FileDownloadSystem::ResetInstanceForTesting();
+  WriteFile(tmp / "source.bin", std::string(4096, 'x'));
+  engine::Scene scene;
+  Build(scene);
+  scene.RunStarts();
+  DownloadFileData request;
+  request.remoteUrl = (tmp / "source.bin").string();
+  request.localPath = (tmp / "copy.bin").string();
+  auto handle = FileDownloadSystem::Instance()->DownloadFile(request);
+  // Nothing but GameStart's per-frame step pumps the service here.
+  EXPECT_TRUE(WaitUntil([&] {
+    scene.Step(0.001f);
+    return handle->isFinish();
+  }));
+  EXPECT_EQ(ReadFile(tmp / "copy.bin"), std::string(4096, 'x'));
+  FileDownloadSystem::ResetInstanceForTesting();
 }

@@ -164,6 +164,7 @@ TEST_F(PlayerTest, PopupAnswersWithoutTerminal) {
 
 TEST_F(PlayerTest, FramesLimitStopsAnUnfinishedGame) {
   UseModule("never_finishes");
+  WriteFile(tmp / "data" / "prefs.json", R"({"assetMD5": "1.0.0"})");  // unpacked before: no copy to wait for
   Result r = Run({"--package", Package(), "--frames", "5", "--fps", "1000"});
   EXPECT_EQ(r.code, 3);
   EXPECT_NE(r.err.find("stopped after 5 frames"), std::string::npos) << r.err;

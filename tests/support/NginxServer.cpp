@@ -37,6 +37,18 @@ bool Exited(pid_t pid) {
 
 }  // namespace
 
+int RunProgram(const std::vector<std::string>& args) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int FreeLocalPort() {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket failed");
@@ -75,18 +87,22 @@ std::string RawLocalGet(int port, const std::string& path) {
   return answer;
 }
 
-NginxServer::NginxServer(std::filesystem::path root) : root_(std::filesystem::absolute(root)) {
+NginxServer::NginxServer(std::filesystem::path root, bool tls) : root_(std::filesystem::absolute(root)), tls_(tls) {
   for (auto sub : {"body", "proxy", "fastcgi", "uwsgi", "scgi"}) std::filesystem::create_directories(dir_ / "tmp" / sub);
   std::random_device rd;
   std::string token = std::to_string(rd()) + "-" + std::to_string(rd());
+  if (tls && RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                         "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-keyout", (dir_ / "key.pem").string(),
+                         "-out", (dir_ / "cert.pem").string()}) != 0)
+    throw std::runtime_error("openssl could not make a certificate");
   std::string log;
   // A port found free may be taken by another test before nginx binds it: try again.
   for (int attempt = 0; attempt < 20; ++attempt)
-    if (TryStart(FreeLocalPort(), token, log)) return;
+    if (TryStart(FreeLocalPort(), tls ? FreeLocalPort() : 0, token, log)) return;
   throw std::runtime_error("nginx did not start:\n" + log);
 }
 
-bool NginxServer::TryStart(int port, const std::string& token, std::string& log) {
+bool NginxServer::TryStart(int port, int tlsPort, const std::string& token, std::string& log) {
   auto d = dir_.path();
   std::string conf =
       "daemon off;\nmaster_process off;\nworker_processes 1;\n"
@@ -104,7 +120,11 @@ bool NginxServer::TryStart(int port, const std::string& token, std::string& log)
       "  sendfile on;\n"
       "  keepalive_requests 100000;\n"
       "  server {\n"
-      "    listen 127.0.0.1:" + std::to_string(port) + ";\n"
+      "    listen 127.0.0.1:" + std::to_string(port) + ";\n" +
+      (tls_ ? "    listen 127.0.0.1:" + std::to_string(tlsPort) + " ssl;\n"
+              "    ssl_certificate " + Quoted(d / "cert.pem") + ";\n"
+              "    ssl_certificate_key " + Quoted(d / "key.pem") + ";\n"
+            : std::string()) +
       "    root " + Quoted(root_) + ";\n"
       "    location = /__gamestart_fixture { return 200 \"" + token + "\"; }\n"
       "  }\n"
@@ -131,6 +151,7 @@ bool NginxServer::TryStart(int port, const std::string& token, std::string& log)
     // Our own token proves that the answer comes from this nginx, not from whoever holds the port.
     if (RawLocalGet(port, "/__gamestart_fixture").find(token) != std::string::npos) {
       port_ = port;
+      tlsPort_ = tlsPort;
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -8,8 +8,12 @@
 namespace engine::net {
 
 std::shared_ptr<IoLoop> IoLoop::Shared() {
-  static const std::shared_ptr<IoLoop> loop = std::make_shared<IoLoop>();
-  return loop;
+  struct Holder {
+    std::shared_ptr<IoLoop> loop = std::make_shared<IoLoop>();
+    ~Holder() { loop->Stop(); }
+  };
+  static const Holder holder;
+  return holder.loop;
 }
 
 IoLoop::IoLoop() {
@@ -23,14 +27,24 @@ IoLoop::IoLoop() {
 }
 
 IoLoop::~IoLoop() {
+  Stop();
+  curl_multi_cleanup(multi_);
+  curl_global_cleanup();
+}
+
+void IoLoop::Stop() {
+  std::vector<Command> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return;
+    stopped_ = true;
+    dropped.swap(commands_);
+  }
   stop_.store(true, std::memory_order_release);
   curl_multi_wakeup(multi_);
   thread_.join();
   for (auto& [easy, transfer] : active_) curl_multi_remove_handle(multi_, easy);
   active_.clear();
-  commands_.clear();
-  curl_multi_cleanup(multi_);
-  curl_global_cleanup();
 }
 
 void IoLoop::Add(std::shared_ptr<Transfer> transfer) { Post({true, std::move(transfer)}); }
@@ -40,6 +54,7 @@ void IoLoop::Remove(std::shared_ptr<Transfer> transfer) { Post({false, std::move
 void IoLoop::Post(Command command) {
   {
     std::lock_guard lock(mutex_);
+    if (stopped_) return;
     commands_.push_back(std::move(command));
   }
   curl_multi_wakeup(multi_);

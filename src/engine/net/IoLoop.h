@@ -14,8 +14,9 @@ class Transfer;
 // The main thread only hands transfers in and out; both wake the thread.
 class IoLoop {
  public:
-  // The process-wide loop, started on first use. Requests keep it alive, so
-  // it outlives every request that still runs.
+  // The process-wide loop, started on first use. Requests keep the object
+  // alive; its thread ends when static objects are destroyed at exit (before
+  // the TLS library cleans up), and requests still running then never end.
   static std::shared_ptr<IoLoop> Shared();
 
   IoLoop();
@@ -25,6 +26,8 @@ class IoLoop {
 
   void Add(std::shared_ptr<Transfer> transfer);
   void Remove(std::shared_ptr<Transfer> transfer);
+  // Ends the thread and drops every transfer; later commands are ignored.
+  void Stop();
 
  private:
   struct Command {
@@ -38,6 +41,7 @@ class IoLoop {
   void* multi_;  // CURLM
   std::mutex mutex_;
   std::vector<Command> commands_;
+  bool stopped_ = false;  // guarded by mutex_
   std::atomic<bool> stop_{false};
   std::unordered_map<void*, std::shared_ptr<Transfer>> active_;  // I/O thread only
   std::thread thread_;

@@ -108,6 +108,7 @@ class FileSource {
 Archive::Archive(Key, std::string label, SourceFactory makeSource)
     : label_(std::move(label)), makeSource_(std::move(makeSource)) {
   zip_t* first = NewHandle();
+  all_.push_back(first);
   idle_.push_back(first);
   zip_int64_t count = zip_get_num_entries(first, 0);
   entries_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
@@ -133,7 +134,6 @@ zip_t* Archive::NewHandle() {
     throw FormatError("cannot open zip archive " + label_ + ": " + text);
   }
   zip_error_fini(&error);
-  all_.push_back(handle);
   return handle;
 }
 
@@ -157,11 +157,38 @@ std::shared_ptr<Archive> Archive::Open(std::shared_ptr<const std::vector<std::ui
 }
 
 zip_t* Archive::Acquire() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      zip_t* h = idle_.back();
+      idle_.pop_back();
+      return h;
+    }
+  }
+  // Reading the directory is slow for big archives: never under the lock.
+  zip_t* h = NewHandle();
   std::lock_guard lock(mutex_);
-  if (idle_.empty()) return NewHandle();
-  zip_t* h = idle_.back();
-  idle_.pop_back();
+  all_.push_back(h);
   return h;
+}
+
+bool Archive::Reserve(std::size_t readers) noexcept {
+  {
+    std::lock_guard lock(mutex_);
+    if (all_.size() + pending_ >= readers) return true;
+    ++pending_;
+  }
+  zip_t* h = nullptr;
+  try {
+    h = NewHandle();
+  } catch (...) {
+  }
+  std::lock_guard lock(mutex_);
+  --pending_;
+  if (!h) return false;
+  all_.push_back(h);
+  idle_.push_back(h);
+  return true;
 }
 
 void Archive::Release(zip_t* handle) {

@@ -64,6 +64,10 @@ class Archive : public std::enable_shared_from_this<Archive> {
   const std::vector<Entry>& entries() const { return entries_; }
   // Throws engine::FormatError when the entry can't be read (unknown method, encrypted, damaged header).
   std::unique_ptr<EntryStream> OpenEntry(const Entry& entry);
+  // Makes sure `readers` handles exist, so that many OpenEntry calls need not read the directory
+  // again. Each handle reads the directory once; callers on several threads do so in parallel.
+  // False when a new handle could not be opened.
+  bool Reserve(std::size_t readers) noexcept;
 
   using SourceFactory = std::function<struct ::zip_source*(struct ::zip_error*)>;
   Archive(Key, std::string label, SourceFactory makeSource);
@@ -79,6 +83,7 @@ class Archive : public std::enable_shared_from_this<Archive> {
   std::mutex mutex_;
   std::vector<struct ::zip*> idle_;  // handles not lent to an entry stream
   std::vector<struct ::zip*> all_;
+  std::size_t pending_ = 0;  // handles being opened by Reserve
 };
 
 }  // namespace engine::zip
