@@ -91,6 +91,12 @@ void RemoveLocal(const std::string& path, const char* why) {
   engine::Log::Info(std::string("update: removed ") + path + " (" + why + ")");
 }
 
+// Owns the coordinator on the start-up component while it works; the scene owns the component.
+engine::Routine Hold(std::shared_ptr<UpdateCoordinator> self) {
+  while (self->stage() != UpdateCoordinator::Stage::Done && self->stage() != UpdateCoordinator::Stage::Quit)
+    co_yield engine::WaitForSeconds{0};
+}
+
 engine::Routine RunContinuation(std::function<void()> continuation) {
   co_yield engine::WaitForSeconds{0};
   continuation();
@@ -103,7 +109,7 @@ void UpdateCoordinator::Start(std::shared_ptr<IDownloadUI> ui, std::shared_ptr<G
   ui_ = std::move(ui);
   gameStart_ = gameStart;
   continuation_ = std::move(continuation);
-  keepAlive_ = shared_from_this();
+  if (gameStart) gameStart->StartCoroutine(Hold(shared_from_this()));
   // The work begins with the first pump pass, after the start step has returned.
   Defer([this] { Begin(); });
 }
@@ -114,8 +120,10 @@ void UpdateCoordinator::Begin() {
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("update: ") + e.what());
   }
-  if (publicKey_.empty())
-    engine::Log::Error("update: no content public key configured; downloaded content is neither fetched nor loaded");
+  if (publicKey_.empty()) {
+    auto line = "update: no content public key configured; downloaded content is neither fetched nor loaded";
+    HotSyncContent::isOpenHotFix ? engine::Log::Error(line) : engine::Log::Info(line);
+  }
   if (!HotSyncContent::isOpenHotFix || publicKey_.empty()) {
     // Private copies were downloaded and verified by an earlier start, under a configured key.
     privateCopiesTrusted_ = !publicKey_.empty();
@@ -365,7 +373,6 @@ void UpdateCoordinator::LoadModules() {
 
 void UpdateCoordinator::Finish() {
   stage_ = Stage::Done;
-  auto self = std::move(keepAlive_);
   auto continuation = std::move(continuation_);
   continuation_ = nullptr;
   Hook(false);
@@ -447,7 +454,6 @@ void UpdateCoordinator::Quit() {
   stage_ = Stage::Quit;
   Hook(false);
   engine::Application::Quit(kExitCancelled);
-  keepAlive_.reset();
 }
 
 void UpdateCoordinator::Hook(bool on) {

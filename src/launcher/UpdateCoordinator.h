@@ -55,6 +55,8 @@ class UpdateCoordinator : public ThirdParty::DownloadSystem::ICheckUpdate,
 
   UpdateCoordinator() = default;
 
+  // While it works, the coordinator is held by a routine on `gameStart`, so it goes with the
+  // scene; without a start-up component (tests) the caller keeps it.
   void Start(std::shared_ptr<ThirdParty::DownloadSystem::IDownloadUI> ui, std::shared_ptr<GameStart> gameStart,
              std::string h5Url, std::function<void()> continuation);
 
@@ -101,7 +103,6 @@ class UpdateCoordinator : public ThirdParty::DownloadSystem::ICheckUpdate,
   std::string DllUrl() const;   // {AssetURL}/{platform}/{assetVersion}/Dll/
   void RefreshDownloadMessage();
 
-  std::shared_ptr<UpdateCoordinator> keepAlive_;  // nobody else holds the coordinator while it works
   std::shared_ptr<ThirdParty::DownloadSystem::IDownloadUI> ui_;
   std::weak_ptr<GameStart> gameStart_;  // the scene owns it
   std::function<void()> continuation_;

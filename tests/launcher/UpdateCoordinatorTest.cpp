@@ -90,6 +90,7 @@ class UpdateCoordinatorTest : public testing::Test {
   fs::path priv = dir / "content.key";
   engine::Signature::KeyPair keys = engine::Signature::GenerateKeyPair();
   std::shared_ptr<RecordingUI> ui;
+  std::shared_ptr<UpdateCoordinator> coordinator;  // no start-up component holds it here
   int continued = 0;
 
   void SetUp() override {
@@ -126,7 +127,8 @@ class UpdateCoordinatorTest : public testing::Test {
   void StartCoordinator() {
     ui = std::make_shared<RecordingUI>();
     continued = 0;
-    std::make_shared<UpdateCoordinator>()->Start(ui, nullptr, "", [this] { ++continued; });
+    coordinator = std::make_shared<UpdateCoordinator>();
+    coordinator->Start(ui, nullptr, "", [this] { ++continued; });
     Pump();
   }
   void Pump() {
