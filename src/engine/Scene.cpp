@@ -80,8 +80,9 @@ void Scene::EndLoad() {
   if (loading_ > 0 && --loading_ == 0) {
     auto pending = std::move(pendingAwake_);
     pendingAwake_.clear();
+    // A load that failed unloads its objects first: their components get no creation step.
     for (auto& w : pending)
-      if (auto c = w.lock(); c && !c->awoken_) {
+      if (auto c = w.lock(); c && !c->awoken_ && !c->destroyed_) {
         c->awoken_ = true;
         Guard([&] { c->Awake(); }, "Awake");
       }

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Errors.h"
+#include "engine/Geometry.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/ui/Widgets.h"
@@ -174,6 +175,15 @@ struct SceneFieldCodec<std::array<T, N>> {
     std::array<T, N> values{};
     for (size_t i = 0; i < N; ++i) SceneFieldCodec<T>::Read(values[i], v[i], c);
     out = values;
+  }
+};
+
+template <>
+struct SceneFieldCodec<Vector2> {
+  static void Read(Vector2& out, const nlohmann::json& v, const SceneFile::Context& c) {
+    std::array<float, 2> xy{};
+    SceneFieldCodec<std::array<float, 2>>::Read(xy, v, c);
+    out = {xy[0], xy[1]};
   }
 };
 

@@ -1,6 +1,7 @@
 #include "game_support/DebugRootMono.h"
 
 #include "engine/GUI.h"
+#include "engine/SceneFile.h"
 
 namespace {
 // Set while this thread is inside the handler, so the handler's own copy,
@@ -26,3 +27,7 @@ void DebugRootMono::OnGUI() {
   if (engine::GUI::Button({0, 0, 200, 100}, isOpen ? "close debug" : "open debug")) isOpen = !isOpen;
   if (isOpen && engine::GUI::Button({200, 0, 200, 100}, "清除")) isOpen = !isOpen;
 }
+
+namespace {
+[[maybe_unused]] const bool kRegistered = engine::SceneFile::Register<DebugRootMono>("DebugRootMono", {});
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/Errors.h"
 #include "engine/Platform.h"
+#include "engine/SceneFile.h"
 #include "engine/ui/Canvas.h"
 
 namespace Utility::UIAdapter {
@@ -59,4 +60,14 @@ void AdaptiveCanvasScaler::Update() {
   UpdateMatchMode();
 }
 
+}  // namespace Utility::UIAdapter
+
+namespace Utility::UIAdapter {
+namespace {
+using SF = engine::SceneFile;
+[[maybe_unused]] const bool kRegistered = SF::Register<AdaptiveCanvasScaler>(
+    "AdaptiveCanvasScaler", {SF::Member("designWidthAndHeight", &AdaptiveCanvasScaler::designWidthAndHeight),
+                             SF::Member("leftBar", &AdaptiveCanvasScaler::leftBar),
+                             SF::Member("rightBar", &AdaptiveCanvasScaler::rightBar)});
+}  // namespace
 }  // namespace Utility::UIAdapter

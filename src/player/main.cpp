@@ -16,6 +16,8 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/SceneFile.h"
+#include "engine/render/ScriptableRenderer.h"
+#include "game_support/InterceptGameFaeture.h"
 #include "launcher/ContentVerifier.h"
 #include "launcher/GameStartUIPanel.h"
 #include "player/KeyboardInput.h"
@@ -44,7 +46,10 @@ class Player {
       : options_(options),
         scene_(scene),
         view_(stdout, isatty(STDOUT_FILENO)),
-        keyboardTerminal_(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {}
+        keyboardTerminal_(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    // The renderer's settings: the capture feature the game code arms.
+    renderer_.AddRendererFeature(std::make_shared<InterceptGameFaeture>());
+  }
 
   int Run() {
     scene_.RunStarts();
@@ -69,6 +74,7 @@ class Player {
       }
       const auto now = Clock::now();
       scene_.Step(std::chrono::duration<float>(now - previous).count());
+      renderer_.RenderScene(renderContext_, scene_);
       previous = now;
       Draw();
       if (auto e = SceneError(scene_)) return Fail(kExitFailed, *e);
@@ -120,6 +126,8 @@ class Player {
   TerminalView view_;
   bool keyboardTerminal_;
   std::unique_ptr<KeyboardInput> keyboard_;
+  engine::render::ScriptableRenderer renderer_;
+  engine::render::ScriptableRenderContext renderContext_;
 };
 
 }  // namespace

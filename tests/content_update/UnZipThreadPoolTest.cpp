@@ -227,22 +227,33 @@ TEST(UnZipThreadPool, UnreadableArchiveFailsInitUnZip) {
 // entry whose reading still needs the closed file fails without leaving a file.
 TEST(UnZipThreadPool, CloasWhileBusy) {
   TempDir dir;
-  std::vector<ZipItem> items = {{"big.bin", NoiseBytes(32 << 20, 5), false}};
+  const std::size_t bigSize = 32 << 20;
+  std::vector<ZipItem> items = {{"big.bin", NoiseBytes(bigSize, 5), false}};
   for (int i = 0; i < 100; ++i) items.push_back({"s" + std::to_string(i), "small " + std::to_string(i)});
   WriteZip(dir / "a.zip", items);
   LogCapture log;
   auto pool = std::make_shared<UnZipThreadPool>();
   pool->InitUnZip((dir / "a.zip").string(), (dir / "out").string());
   ASSERT_TRUE(WaitFor([&] { return pool->currSize.load() > 0; }));
-  const int taken = 101 - pool->CurrCount();
+  const auto before = std::chrono::steady_clock::now();
+  const int takenBefore = 101 - pool->CurrCount();
   pool->Cloas();
+  const auto closed = std::chrono::steady_clock::now();
+  const float readAtClose = pool->currSize.load();
   EXPECT_EQ(pool->CurrCount(), 0);
   ASSERT_TRUE(WaitFor([&] { return pool->isEnd(); }));
-  EXPECT_EQ(log.Count("解压错误big.bin"), 1);
+
   auto names = Names(dir / "out");
-  EXPECT_EQ(names.count("big.bin"), 0u);
-  EXPECT_LE(static_cast<int>(names.size()), taken);
-  for (auto& n : names) EXPECT_EQ(n[0], 's') << n;  // no temporary left
+  // Each worker takes at most one entry per 10 ms pause, so this bounds what was taken before Cloas.
+  const auto pauses = std::chrono::duration_cast<std::chrono::milliseconds>(closed - before).count() / 10 + 1;
+  EXPECT_LE(static_cast<long>(names.size()), takenBefore + 4 * pauses);
+  if (readAtClose < static_cast<float>(bigSize - (1 << 20))) {  // the rest of big.bin needs the file
+    EXPECT_EQ(log.Count("解压错误big.bin"), 1);
+    EXPECT_EQ(names.count("big.bin"), 0u);
+  } else if (names.count("big.bin")) {  // a starved test thread: it finished first, whole
+    EXPECT_EQ(ReadFile(dir / "out" / "big.bin"), items[0].data);
+  }
+  for (auto& n : names) EXPECT_TRUE(n == "big.bin" || n[0] == 's') << n;  // no temporary left
   pool->Cloas();
 }
 

@@ -82,6 +82,24 @@ TEST_F(RenderPipelineTest, StackRunsStepsInThePromisedOrder) {
                           "early.Finish", "late.Finish"}));
 }
 
+TEST_F(RenderPipelineTest, SceneFrameDrawsEachActiveBaseCameraWithItsStack) {
+  Screen::SetSize(2, 2);
+  Calls calls;
+  renderer.AddRendererFeature(std::make_shared<RecordingFeature>(&calls));
+  auto overlay = MakeCamera("overlay", {});  // listed before its base: still drawn in the stack only
+  auto base = MakeCamera("base", {});
+  base->cameraStack.push_back(overlay);
+  MakeCamera("inactive", {})->gameObject()->SetActive(false);
+  MakeCamera("disabled", {})->enabled = false;
+  MakeCamera("second", {});
+  renderer.RenderScene(context, scene);
+  Calls added;
+  for (auto& c : calls)
+    if (c.starts_with("Add ")) added.push_back(c);
+  EXPECT_EQ(added, (Calls{"Add base", "Add overlay", "Add second"}));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "late.Finish"), 2);  // once per stack
+}
+
 TEST_F(RenderPipelineTest, FailingStepIsLoggedAndTheStackGoesOn) {
   Screen::SetSize(2, 2);
   Calls calls;

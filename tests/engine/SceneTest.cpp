@@ -54,6 +54,15 @@ TEST_F(SceneTest, CallbackOrderWithLoadBatch) {
   EXPECT_EQ(calls, (Calls{"x.Awake", "y.Awake", "x.Start", "y.Start", "x.Update", "y.Update", "x.OnGUI", "y.OnGUI"}));
 }
 
+TEST_F(SceneTest, ObjectsUnloadedDuringALoadGetNoCreationStep) {
+  Scene scene;
+  scene.BeginLoad();
+  auto kept = scene.CreateObject("a")->AddComponent<Recorder>(&calls, "x");  // still referred to
+  scene.Unload();
+  scene.EndLoad();
+  EXPECT_EQ(calls, (Calls{"x.OnDestroy"}));
+}
+
 TEST_F(SceneTest, ComponentAddedDuringFrameStartsBeforeItsFirstUpdate) {
   Scene scene;
   auto a = scene.CreateObject("a");

@@ -190,8 +190,9 @@ TEST_F(WebRequestTest, DisposeAbortsARunningRequestAtOnce) {
   EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
   request->Dispose();
 
-  // Disposed before the I/O thread could even start it.
-  auto early = WebRequest::Get(faults.url() + "/bytes/10");
+  // Disposed right after sending, most likely before the I/O thread started it
+  // (a stalling address, so it can never have finished first).
+  auto early = WebRequest::Get(faults.url() + "/stall/4096");
   early->SetReceiver(std::make_shared<FileReceiver>(out / "early.bin"));
   early->Send();
   early->Dispose();

@@ -2,6 +2,7 @@
 
 #include "engine/Platform.h"
 #include "engine/Scene.h"
+#include "engine/SceneFile.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RectTransform.h"
@@ -146,6 +147,26 @@ TEST(AdaptiveCanvasScaler, UnassignedBarStopsTheStepThere) {
   EXPECT_NE(f.scene.errors()[0].find("rightBar"), std::string::npos);
   EXPECT_EQ(f.left->sizeDelta, (Vector2{125.25f, 1624}));  // done before the failing step
   EXPECT_EQ(f.right->sizeDelta, kUntouched);
+}
+
+TEST(AdaptiveCanvasScaler, PlacedByASceneFile) {
+  Screen::SetSize(1536, 2048);
+  Scene scene;
+  SceneFile::LoadText(scene, R"({"objects": [
+    {"name": "Canvas", "components": [
+      {"type": "Canvas"},
+      {"type": "CanvasScaler", "fields": {"referenceResolution": [750, 1334]}},
+      {"type": "AdaptiveCanvasScaler", "fields": {"leftBar": "Left", "rightBar": "Right"}}]},
+    {"name": "Left", "parent": "Canvas", "active": false, "components": [{"type": "RectTransform"}]},
+    {"name": "Right", "parent": "Canvas", "active": false, "components": [{"type": "RectTransform", "fields": {"pivot": [1, 0.5]}}]}
+  ]})");
+  EXPECT_TRUE(scene.errors().empty());
+  for (const char* name : {"Left", "Right"}) {
+    auto bar = scene.Find(name);
+    EXPECT_TRUE(bar->activeSelf()) << name;
+    EXPECT_EQ(bar->GetComponent<RectTransform>()->sizeDelta, (Vector2{125.25f, 1624})) << name;
+  }
+  EXPECT_EQ(scene.Find("Right")->GetComponent<RectTransform>()->pivot, (Vector2{1, 0.5f}));
 }
 
 TEST(CanvasScaler, LogarithmicBlendOfWidthAndHeight) {

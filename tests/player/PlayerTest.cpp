@@ -177,3 +177,13 @@ TEST_F(PlayerTest, FramesLimitStopsAnUnfinishedGame) {
   EXPECT_NE(r.err.find("stopped after 5 frames"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("message: still loading"), std::string::npos);
 }
+
+TEST_F(PlayerTest, SampleGameCapturesTheGuiCameraAndFiresItsAudioEvent) {
+  Result r = Run({"--fps", "200", "--screen", "1536x2048"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::string log = Log();
+  EXPECT_NE(log.find("FMOD event event:/UI/EnterGame"), std::string::npos) << log;
+  EXPECT_NE(log.find("finish OnFinishCameraStackRendering"), std::string::npos) << log;
+  // The frame that hands over draws the camera before the run ends.
+  EXPECT_NE(log.find("GuiCamera captured: 1 copy"), std::string::npos) << log;
+}

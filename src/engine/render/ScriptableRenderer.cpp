@@ -51,22 +51,42 @@ void ScriptableRenderer::EnqueuePass(std::shared_ptr<ScriptableRenderPass> pass)
 void ScriptableRenderer::RenderCameraStack(ScriptableRenderContext& context, const std::shared_ptr<Camera>& baseCamera) {
   if (!baseCamera) return;
   std::vector<std::shared_ptr<ScriptableRenderPass>> stackPasses;
-  RenderCamera(context, baseCamera, stackPasses);
+  size_t index = 0;
+  RenderCamera(context, baseCamera, index++, stackPasses);
   for (auto& overlay : baseCamera->cameraStack)
-    if (overlay) RenderCamera(context, overlay, stackPasses);
+    if (overlay) RenderCamera(context, overlay, index++, stackPasses);
   for (auto& pass : stackPasses)
     WithBuffer(context, "OnFinishCameraStackRendering", [&](CommandBuffer& cmd) { pass->OnFinishCameraStackRendering(cmd); });
 }
 
+void ScriptableRenderer::RenderScene(ScriptableRenderContext& context, const Scene& scene) {
+  std::vector<std::shared_ptr<Camera>> cameras;
+  for (auto& o : scene.objects()) {
+    if (!o->activeInHierarchy()) continue;
+    for (auto& c : o->components())
+      if (auto cam = std::dynamic_pointer_cast<Camera>(c); cam && cam->enabled) cameras.push_back(cam);
+  }
+  auto isOverlay = [&](const std::shared_ptr<Camera>& cam) {
+    return std::any_of(cameras.begin(), cameras.end(), [&](const std::shared_ptr<Camera>& other) {
+      return std::find(other->cameraStack.begin(), other->cameraStack.end(), cam) != other->cameraStack.end();
+    });
+  };
+  for (auto& cam : cameras)
+    if (!isOverlay(cam)) RenderCameraStack(context, cam);
+}
+
 void ScriptableRenderer::RenderCamera(ScriptableRenderContext& context, const std::shared_ptr<Camera>& camera,
-                                      std::vector<std::shared_ptr<ScriptableRenderPass>>& stackPasses) {
+                                      size_t stackIndex, std::vector<std::shared_ptr<ScriptableRenderPass>>& stackPasses) {
   RenderingData data{CameraData{camera, camera->targetDescriptor()}};
   queue_.clear();
   for (auto& f : features_) Guard([&] { f->AddRenderPasses(*this, data); }, "AddRenderPasses");
 
-  auto target = std::make_shared<RenderTexture>(data.cameraData.cameraTargetDescriptor);
-  target->Fill(camera->backgroundColor);
-  cameraColorTarget_ = std::make_shared<RTHandle>(target);
+  if (targets_.size() <= stackIndex) targets_.resize(stackIndex + 1);
+  auto& target = targets_[stackIndex];
+  if (!target || target->rt()->descriptor() != data.cameraData.cameraTargetDescriptor)
+    target = std::make_shared<RTHandle>(std::make_shared<RenderTexture>(data.cameraData.cameraTargetDescriptor));
+  target->rt()->Fill(camera->backgroundColor);
+  cameraColorTarget_ = target;
   for (auto& f : features_) Guard([&] { f->SetupRenderPasses(*this, data); }, "SetupRenderPasses");
 
   auto passes = std::move(queue_);

@@ -26,14 +26,19 @@ class ScriptableRenderer {
   const std::shared_ptr<RTHandle>& cameraColorTargetHandle() const { return cameraColorTarget_; }
 
   void RenderCameraStack(ScriptableRenderContext& context, const std::shared_ptr<Camera>& baseCamera);
+  // One frame: the stack of every enabled camera on an active object that is
+  // not an overlay in another camera's stack, in scene order.
+  void RenderScene(ScriptableRenderContext& context, const Scene& scene);
 
  private:
-  void RenderCamera(ScriptableRenderContext& context, const std::shared_ptr<Camera>& camera,
+  void RenderCamera(ScriptableRenderContext& context, const std::shared_ptr<Camera>& camera, size_t stackIndex,
                     std::vector<std::shared_ptr<ScriptableRenderPass>>& stackPasses);
 
   std::vector<std::shared_ptr<ScriptableRendererFeature>> features_;
   std::vector<std::shared_ptr<ScriptableRenderPass>> queue_;
   std::shared_ptr<RTHandle> cameraColorTarget_;
+  // Colour targets by position in the stack, kept from frame to frame while their size holds.
+  std::vector<std::shared_ptr<RTHandle>> targets_;
 };
 
 }  // namespace engine::render

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Platform.h"
+#include "engine/SceneFile.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RectTransform.h"
 
@@ -55,4 +56,10 @@ void Canvas::UpdateCanvas() {
   rt->anchoredPosition = Vector2{size.x * 0.5f, size.y * 0.5f};
 }
 
+}  // namespace engine::ui
+
+namespace engine::ui {
+namespace {
+[[maybe_unused]] const bool kRegistered = SceneFile::Register<Canvas>("Canvas", {});
+}  // namespace
 }  // namespace engine::ui

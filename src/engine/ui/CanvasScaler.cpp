@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/Platform.h"
+#include "engine/SceneFile.h"
 
 namespace engine::ui {
 
@@ -16,4 +17,15 @@ double CanvasScaler::ComputeScaleFactor() const {
   return std::exp2(logScale);
 }
 
+}  // namespace engine::ui
+
+namespace engine::ui {
+namespace {
+using SF = SceneFile;
+[[maybe_unused]] const bool kRegistered = SF::Register<CanvasScaler>(
+    "CanvasScaler", {SF::Member("uiScaleMode", &CanvasScaler::uiScaleMode), SF::Member("scaleFactor", &CanvasScaler::scaleFactor),
+                     SF::Member("referenceResolution", &CanvasScaler::referenceResolution),
+                     SF::Member("screenMatchMode", &CanvasScaler::screenMatchMode),
+                     SF::Member("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)});
+}  // namespace
 }  // namespace engine::ui

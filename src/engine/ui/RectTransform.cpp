@@ -1,5 +1,7 @@
 #include "engine/ui/RectTransform.h"
 
+#include "engine/SceneFile.h"
+
 namespace engine::ui {
 
 std::shared_ptr<RectTransform> RectTransform::parentRect() const {
@@ -20,4 +22,14 @@ Rect RectTransform::rect() const {
   return Rect{-pivot.x * w, -pivot.y * h, w, h};
 }
 
+}  // namespace engine::ui
+
+namespace engine::ui {
+namespace {
+using SF = SceneFile;
+[[maybe_unused]] const bool kRegistered = SF::Register<RectTransform>(
+    "RectTransform", {SF::Member("anchorMin", &RectTransform::anchorMin), SF::Member("anchorMax", &RectTransform::anchorMax),
+                      SF::Member("anchoredPosition", &RectTransform::anchoredPosition),
+                      SF::Member("sizeDelta", &RectTransform::sizeDelta), SF::Member("pivot", &RectTransform::pivot)});
+}  // namespace
 }  // namespace engine::ui
