@@ -404,7 +404,8 @@ void UpdateCoordinator::CheckUpdate() {
 }
 
 void UpdateCoordinator::RefreshDownloadMessage() {
-  if (!group_) return;
+  // Once the downloads are in, their verification keeps the last count on screen.
+  if (!group_ || downloads_.empty()) return;
   auto text = Replace(Replace(Text(kTextDownloading), "{0}", std::to_string(group_->finishCount)), "{1}",
                       std::to_string(downloads_.size()));
   ui_->SetMassge(text + "  " + HotSyncContent::FormatSpeed(group_->speed / 1024.0f));
