@@ -172,22 +172,19 @@ void Scene::StepCoroutines() {
 void Scene::Step(float dt) {
   Time::BeginFrame(dt);
   RunStarts();
-  // A copy: a step may destroy objects (their components are then marked destroyed).
-  const auto snapshot = objects_;
-  for (auto& o : snapshot) {
-    if (!o->activeInHierarchy()) continue;
-    for (size_t j = 0; j < o->components_.size(); ++j) {
-      auto c = o->components_[j];
-      if (!c->started_ || c->destroyed_ || !c->enabled) continue;
-      Guard([&] { c->Update(); }, "Update");
-    }
-  }
+  ForEachRunning([](Component& c) { c.Update(); }, "Update");
   StepCoroutines();
   GuiPass();
 }
 
 void Scene::GuiPass() {
   GUI::BeginPass();
+  ForEachRunning([](Component& c) { c.OnGUI(); }, "OnGUI");
+  GUI::EndPass();
+}
+
+template <class F>
+void Scene::ForEachRunning(F&& step, const char* where) {
   // A copy: a step may destroy objects (their components are then marked destroyed).
   const auto snapshot = objects_;
   for (auto& o : snapshot) {
@@ -195,10 +192,9 @@ void Scene::GuiPass() {
     for (size_t j = 0; j < o->components_.size(); ++j) {
       auto c = o->components_[j];
       if (!c->started_ || c->destroyed_ || !c->enabled) continue;
-      Guard([&] { c->OnGUI(); }, "OnGUI");
+      Guard([&] { step(*c); }, where);
     }
   }
-  GUI::EndPass();
 }
 
 void Scene::Destroy(const std::shared_ptr<SceneObject>& object) {

@@ -141,6 +141,9 @@ class Scene {
   void OnAttach(const std::shared_ptr<Component>& component);
   template <class F>
   void Guard(F&& f, const char* where);
+  // Runs step on every started, enabled component of an active object.
+  template <class F>
+  void ForEachRunning(F&& step, const char* where);
   void StepCoroutines();
 
   std::vector<std::shared_ptr<SceneObject>> objects_;

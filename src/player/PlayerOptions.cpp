@@ -33,7 +33,10 @@ const char* PlayerOptions::Usage() {
          "  --package DIR       packaged content (default: the sample package of the build)\n"
          "  --data DIR          private data folder (default: $XDG_DATA_HOME/gamestart or\n"
          "                      ~/.local/share/gamestart)\n"
-         "  --asset-url URL     resource server base address\n"
+         "  --asset-url URL     resource server base address (default: the content set\n"
+         "                      published into the build folder)\n"
+         "  --content-key FILE  public key that content lists must be signed with\n"
+         "                      (default: content_public_key.pem of the package)\n"
          "  --app-version V     application version (default 1.0.0)\n"
          "  --language NAME|N   system language, e.g. ChineseSimplified, ChineseTraditional, 40\n"
          "                      (default: from the locale)\n"
@@ -73,6 +76,9 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
 #ifdef GAMESTART_DEFAULT_PACKAGE
   o.package = GAMESTART_DEFAULT_PACKAGE;
 #endif
+#ifdef GAMESTART_DEFAULT_ASSET_URL
+  o.assetUrl = GAMESTART_DEFAULT_ASSET_URL;
+#endif
   o.data = DefaultDataFolder();
   o.language = LocaleLanguage();
 
@@ -103,6 +109,7 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
     else if (arg == "--package") o.package = nonEmpty();
     else if (arg == "--data") o.data = nonEmpty();
     else if (arg == "--asset-url") o.assetUrl = nonEmpty();
+    else if (arg == "--content-key") o.contentKey = nonEmpty();
     else if (arg == "--app-version") o.appVersion = nonEmpty();
     else if (arg == "--language") {
       std::string v = value();

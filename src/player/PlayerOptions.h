@@ -10,6 +10,7 @@ struct PlayerOptions {
   std::string package;  // packaged content folder
   std::string data;     // private data folder
   std::optional<std::string> assetUrl;
+  std::optional<std::string> contentKey;  // content public key file; the package's own when unset
   std::string appVersion = "1.0.0";
   engine::SystemLanguage language = engine::SystemLanguage::Unknown;
   int width = 1080, height = 2400;

@@ -18,6 +18,7 @@
 #include "engine/SceneFile.h"
 #include "engine/render/ScriptableRenderer.h"
 #include "game_support/InterceptGameFaeture.h"
+#include "launcher/ContentVerifier.h"
 #include "launcher/GameStartUIPanel.h"
 #include "player/KeyboardInput.h"
 #include "player/PlayerOptions.h"
@@ -150,6 +151,8 @@ int main(int argc, char** argv) {
   if (ec || !fs::is_directory(package)) return Fail(kExitUsage, "no package folder at " + options.package);
   const fs::path sceneFile = package / kSceneFile;
   if (!fs::is_regular_file(sceneFile)) return Fail(kExitUsage, "the package has no scene file: " + sceneFile.string());
+  if (options.contentKey && !fs::is_regular_file(*options.contentKey))
+    return Fail(kExitUsage, "no content key file at " + *options.contentKey);
   const fs::path data = fs::absolute(options.data, ec);
   if (ec || (fs::create_directories(data, ec), ec) || !fs::is_directory(data))
     return Fail(kExitFailed, "cannot use the data folder " + options.data + (ec ? ": " + ec.message() : ""));
@@ -163,6 +166,7 @@ int main(int argc, char** argv) {
   engine::Log::SetStderr(options.verbose);
   engine::Log::SetFile(data / "gamestart.log");
   if (options.assetUrl) ThirdParty::HotSyncContent::AssetURL = *options.assetUrl;
+  if (options.contentKey) ContentVerifier::publicKeyPath = fs::absolute(*options.contentKey).string();
   engine::Log::Info("gamestart " + options.appVersion + ": package " + package.string() + ", data " + data.string());
 
   engine::Scene scene;

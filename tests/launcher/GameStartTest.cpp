@@ -149,6 +149,8 @@ TEST_F(GameStartTest, MissingShaderCollectionStopsAtWarmUp) {
 TEST_F(GameStartTest, SamplePackageHandsOverToTheGame) {
   engine::Scene scene;
   engine::SceneFile::Load(scene, kPackage + "/scene.json");
+  // The sample scene updates from the content set published into the build folder.
+  ThirdParty::HotSyncContent::AssetURL = std::string("file://") + GAMESTART_BINARY_DIR + "/content";
   LogCapture log;
   scene.RunStarts();
   EXPECT_FALSE(engine::Application::isQuitting());  // the coordinator works after the start step
@@ -163,7 +165,7 @@ TEST_F(GameStartTest, SamplePackageHandsOverToTheGame) {
   EXPECT_EQ(log.Count("assemblyTevrin.Mono, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null"), 1);
   EXPECT_EQ(log.Count("assembly——typeGameApplction"), 1);
   EXPECT_EQ(log.Count("GameApplction.StartGame LoadType=1 h5Url=\"\" panel=set"), 1);
-  EXPECT_EQ(GameStartUIPanel::Instance()->massgeText->text, "Tevrin.Mono build 1 running");
+  EXPECT_EQ(GameStartUIPanel::Instance()->massgeText->text, "Tevrin.Mono build 2 running");
 }
 
 TEST_F(GameStartTest, EveryFramePumpsTheDownloadService) {

@@ -38,10 +38,16 @@ class PlayerTest : public ::testing::Test {
     r.err = ReadFile(tmp / "err");
     return r;
   }
-  // A copy of the sample package to break.
+  // A copy of the sample package to break, with hot update off: these tests are about the
+  // packaged module and the hand-over, which a downloaded build would replace.
   std::string Package() {
     fs::path p = tmp / "package";
-    if (!fs::exists(p)) fs::copy(GAMESTART_PACKAGE_DIR, p, fs::copy_options::recursive);
+    if (!fs::exists(p)) {
+      fs::copy(GAMESTART_PACKAGE_DIR, p, fs::copy_options::recursive);
+      std::string scene = ReadFile(p / "scene.json");
+      scene.replace(scene.find("\"isOpenHotFix\": true"), 20, "\"isOpenHotFix\": false");
+      WriteFile(p / "scene.json", scene);
+    }
     return p.string();
   }
   void UseModule(const std::string& variant) {
@@ -59,7 +65,8 @@ TEST_F(PlayerTest, StartsTheSampleGameTwice) {
     Result r = Run({"--language", "ChineseSimplified", "--fps", "200"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("message: Tevrin.Mono build 1 running"), std::string::npos) << r.out;
+    // The published sample set holds a newer build than the package.
+    EXPECT_NE(r.out.find("message: Tevrin.Mono build 2 running"), std::string::npos) << r.out;
   }
   std::string log = Log();
   EXPECT_NE(log.find("assembly——typeGameApplction"), std::string::npos);

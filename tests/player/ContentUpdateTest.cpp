@@ -1,0 +1,177 @@
+// The whole start-up path with hot update, through the built player: the published sample set,
+// nginx on 127.0.0.1, and a process killed in the middle of a download.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/Signature.h"
+#include "support/NginxServer.h"
+#include "support/Polling.h"
+#include "support/TestSupport.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Serves a folder like nginx, but 1 KiB every 5 ms, so that a download can be caught halfway.
+class SlowFolderServer {
+ public:
+  explicit SlowFolderServer(fs::path root) : root_(std::move(root)) {
+    server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+      auto path = root_ / req.matches[1].str();
+      if (req.matches[1].str().find("..") != std::string::npos || !fs::is_regular_file(path)) {
+        res.status = 404;
+        return;
+      }
+      auto body = std::make_shared<std::string>(ReadFile(path));
+      res.set_content_provider(body->size(), "application/octet-stream",
+                               [this, body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (stopping_) return false;
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                 return sink.write(body->data() + offset, std::min<size_t>(length, 1024));
+                               });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    WaitUntil([this] { return server_.is_running(); });
+  }
+  ~SlowFolderServer() {
+    stopping_ = true;
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  fs::path root_;
+  httplib::Server server_;
+  std::atomic<bool> stopping_{false};
+  int port_ = 0;
+  std::thread thread_;
+};
+
+int CountOf(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+class ContentUpdateTest : public testing::Test {
+ protected:
+  TempDir tmp;
+  fs::path data = tmp / "data";
+
+  std::vector<std::string> Command(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {GAMESTART_PLAYER_EXE, "--data", data.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  }
+  pid_t Spawn(const std::vector<std::string>& args) {
+    auto argv = Command(args);
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (tmp / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (tmp / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start the player");
+    return pid;
+  }
+  static int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int Run(const std::vector<std::string>& args) { return Wait(Spawn(args)); }
+  std::string Out() { return ReadFile(tmp / "out"); }
+  std::string Log() { return ReadFile(data / "gamestart.log"); }
+
+  // The sample game's newer build published with a key of this test, served from `server`.
+  fs::path server = tmp / "server";
+  fs::path publicKey = tmp / "content_public_key.pem";
+  void PublishNewerBuild(const std::map<std::string, std::string>& extra = {}) {
+    auto keys = engine::Signature::GenerateKeyPair();
+    WriteFile(tmp / "content.key", keys.privatePem);
+    WriteFile(publicKey, keys.publicPem);
+    fs::create_directories(tmp / "src");
+    fs::copy_file(std::string(GAMESTART_TEST_MODULES) + "/build2/Tevrin.Mono.dll", tmp / "src" / "Tevrin.Mono.dll");
+    for (const auto& [name, content] : extra) WriteFile(tmp / "src" / name, content);
+    auto command = std::string("'") + GAMESTART_CONTENT_TOOL + "' publish --key '" + (tmp / "content.key").string() +
+                   "' --asset-version 1 --content-version 1 '" + (tmp / "src").string() + "' '" + server.string() +
+                   "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+};
+
+}  // namespace
+
+TEST_F(ContentUpdateTest, PlayerWithoutOptionsDownloadsTheNewerBuildOnceAndRunsIt) {
+  EXPECT_EQ(Run({"--fps", "200"}), 0) << ReadFile(tmp / "err");
+  EXPECT_NE(Out().find("Tevrin.Mono build 2 running"), std::string::npos) << Out();
+  EXPECT_TRUE(fs::is_regular_file(data / "Dll" / "Tevrin.Mono.dll"));
+
+  EXPECT_EQ(Run({"--fps", "200"}), 0) << ReadFile(tmp / "err");
+  EXPECT_NE(Out().find("Tevrin.Mono build 2 running"), std::string::npos) << Out();
+  auto log = Log();
+  EXPECT_EQ(CountOf(log, "update: downloading "), 1) << "the second start downloads nothing";
+  EXPECT_EQ(CountOf(log, "update: accepted content version 1"), 2);
+}
+
+TEST_F(ContentUpdateTest, AnAlteredModuleOnTheServerIsNeverLoaded) {
+  PublishNewerBuild();
+  auto served = server / "Android" / "1" / "Dll" / "Tevrin.Mono.dll";
+  auto bytes = ReadFile(served);
+  bytes[bytes.size() / 2] ^= 0x55;
+  WriteFile(served, bytes);
+  NginxServer nginx(server);
+  // Without a terminal the pop-up is answered Cancel.
+  EXPECT_EQ(Run({"--asset-url", nginx.url(), "--content-key", publicKey.string()}), 4);
+  EXPECT_EQ(Out().find("running"), std::string::npos) << Out();
+  EXPECT_NE(Log().find("update: MD5 mismatch, not used: Tevrin.Mono.dll"), std::string::npos);
+  EXPECT_FALSE(fs::exists(data / "Dll" / "Tevrin.Mono.dll"));
+}
+
+TEST_F(ContentUpdateTest, KilledHalfwayThenANewStartCompletes) {
+  PublishNewerBuild({{"big.bin", std::string(256 * 1024, 'b')}});
+  {
+    SlowFolderServer slow(server);
+    pid_t pid = Spawn({"--asset-url", slow.url(), "--content-key", publicKey.string()});
+    // Wait until part of a download sits in the staging folder, then kill the player outright.
+    auto staging = data / "DllDownload";
+    bool partial = WaitUntil(
+        [&] {
+          std::error_code ec;
+          for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
+               it.increment(ec))
+            if (it->is_regular_file(ec) && it->file_size(ec) > 0) return true;
+          return false;
+        },
+        std::chrono::seconds(30));
+    kill(pid, SIGKILL);
+    Wait(pid);
+    ASSERT_TRUE(partial) << "no download was seen in progress";
+    EXPECT_FALSE(fs::exists(data / "Dll" / "big.bin"));
+  }
+  NginxServer nginx(server);
+  EXPECT_EQ(Run({"--asset-url", nginx.url(), "--content-key", publicKey.string()}), 0) << ReadFile(tmp / "err");
+  EXPECT_NE(Out().find("Tevrin.Mono build 2 running"), std::string::npos) << Out();
+  EXPECT_EQ(ReadFile(data / "Dll" / "big.bin"), std::string(256 * 1024, 'b'));
+  EXPECT_FALSE(fs::exists(data / "DllDownload"));
+}
+
+TEST_F(ContentUpdateTest, AMissingContentKeyFileIsABadOption) {
+  EXPECT_EQ(Run({"--content-key", (tmp / "missing.pem").string()}), 2);
+  EXPECT_NE(ReadFile(tmp / "err").find("no content key file at"), std::string::npos);
+}
