@@ -16,7 +16,7 @@ class DownLoadHanderGroup;
 class CheckFilePool;
 }  // namespace ThirdParty::DownloadSystem
 namespace hirdParty::DownloadSystem {
-class MD5FileInfo;
+struct MD5FileInfo;
 }
 
 // Brings the private "Dll" folder up to date with the resource server's signed content set,
