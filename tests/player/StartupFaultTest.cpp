@@ -404,8 +404,15 @@ TEST_F(StartupFaultTest, FullDiskCostsNothing) {
     const fs::path small = tmp / (std::string("small-") + c.name), data = tmp / (std::string("data-") + c.name);
     auto player = Spawn(small, {GAMESTART_SOURCE_DIR "/tests/player/small_disk.sh", small.string(),
                                 std::to_string(c.diskBytes / 1024), data.string(), "--"});
-    EXPECT_EQ(player->Wait(), c.exit) << Errors();
-    std::cout << c.name << ": " << Errors().substr(0, Errors().find('\n')) << "\n";
+    const int exit = player->Wait();
+    const std::string how = Errors().substr(0, Errors().find('\n'));
+    std::cout << c.name << ": " << how << "\n";
+    // A per-file size limit stands in only for a file larger than the disk: the copy.
+    if (how == "small disk: file size limit" && std::string(c.name) != "copy") {
+      std::cout << c.name << ": not checked without a small file system\n";
+      continue;
+    }
+    EXPECT_EQ(exit, c.exit) << Errors();
     if (c.exit == 0) {
       EXPECT_NE(Output().find("Tevrin.Mono build 2 running"), std::string::npos) << Output();
     }
