@@ -20,6 +20,7 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/net/Url.h"
 #include "launcher/ContentVerifier.h"
 #include "launcher/GameStart.h"
 #include "launcher/StorageSpace.h"
@@ -37,21 +38,6 @@ using Entry = std::shared_ptr<hirdParty::DownloadSystem::MD5FileInfo>;
 std::string NameOf(const Entry& e) { return e->fileName.value_or(""); }
 
 // File names become part of a URL: everything but unreserved characters and "/" is escaped.
-std::string EncodePath(const std::string& name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : name) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   if (auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
   return text;
@@ -253,7 +239,7 @@ void UpdateCoordinator::Download(std::vector<Entry> entries) {
   downloads_.clear();
   for (const auto& e : pending_) {
     DownloadFileData request;
-    request.remoteUrl = DllUrl() + EncodePath(NameOf(e));
+    request.remoteUrl = DllUrl() + engine::net::PercentEncodePath(NameOf(e));
     request.localPath = staging + NameOf(e);
     fs::create_directories(fs::path(request.localPath).parent_path());
     auto handle = FileDownloadSystem::Instance()->DownloadFile(request);

@@ -188,8 +188,8 @@ TEST_F(WebRequestTest, TemporaryFilesOfEndedProcessesAreRemoved) {
                            "t.bin." + dead + "-x.part"})
     testing_support::WriteFile(out / name, "left over");
   EXPECT_EQ(Fetch((served / "t.bin").string(), out / "t.bin")->result(), WebRequestResult::Success);
-  std::vector<std::string> expected{"other.bin." + dead + "-0.part", "t.bin", "t.bin." + dead + "-x.part",
-                                    "t.bin." + live + "-3.part"};
+  // Any download's leftover in the folder goes, once its writer has ended; a live writer's stays.
+  std::vector<std::string> expected{"t.bin", "t.bin." + dead + "-x.part", "t.bin." + live + "-3.part"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(out.path()), expected);
 }

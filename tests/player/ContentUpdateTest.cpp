@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "engine/Signature.h"
+#include "support/ChildProcess.h"
 #include "support/NginxServer.h"
 #include "support/Polling.h"
 #include "support/TestSupport.h"
@@ -73,28 +72,12 @@ class ContentUpdateTest : public testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
   }
-  pid_t Spawn(const std::vector<std::string>& args) {
-    auto argv = Command(args);
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (tmp / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (tmp / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start the player");
-    return pid;
+  std::unique_ptr<ChildProcess> Spawn(const std::vector<std::string>& args) {
+    auto child = std::make_unique<ChildProcess>(Command(args), tmp / "out", tmp / "err");
+    if (!child->started()) throw std::runtime_error("cannot start the player");
+    return child;
   }
-  static int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  int Run(const std::vector<std::string>& args) { return Wait(Spawn(args)); }
+  int Run(const std::vector<std::string>& args) { return Spawn(args)->Wait(); }
   std::string Out() { return ReadFile(tmp / "out"); }
   std::string Log() { return ReadFile(data / "gamestart.log"); }
 
@@ -147,7 +130,7 @@ TEST_F(ContentUpdateTest, KilledHalfwayThenANewStartCompletes) {
   PublishNewerBuild({{"big.bin", std::string(256 * 1024, 'b')}});
   {
     SlowFolderServer slow(server);
-    pid_t pid = Spawn({"--asset-url", slow.url(), "--content-key", publicKey.string()});
+    auto player = Spawn({"--asset-url", slow.url(), "--content-key", publicKey.string()});
     // Wait until part of a download sits in the staging folder, then kill the player outright.
     auto staging = data / "DllDownload";
     bool partial = WaitUntil(
@@ -159,8 +142,7 @@ TEST_F(ContentUpdateTest, KilledHalfwayThenANewStartCompletes) {
           return false;
         },
         std::chrono::seconds(30));
-    kill(pid, SIGKILL);
-    Wait(pid);
+    player->Kill();
     ASSERT_TRUE(partial) << "no download was seen in progress";
     EXPECT_FALSE(fs::exists(data / "Dll" / "big.bin"));
   }

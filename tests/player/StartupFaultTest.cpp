@@ -4,10 +4,7 @@
 // after a complete unpacking, and the next start finishes.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,9 +24,8 @@
 #include "engine/Signature.h"
 #include "support/Polling.h"
 #include "support/TestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/ZipFixtures.h"
-
-extern char** environ;
 
 using namespace testing_support;
 using namespace std::chrono_literals;
@@ -39,50 +35,7 @@ namespace {
 
 constexpr const char* kVersion = "1.0.0";
 
-// A running player, killed at the end if it still runs.
-class PlayerProcess {
- public:
-  PlayerProcess(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~PlayerProcess() {
-    if (!status_) Kill();
-  }
-  PlayerProcess(const PlayerProcess&) = delete;
-  PlayerProcess& operator=(const PlayerProcess&) = delete;
-
-  bool Running() {
-    if (status_ || pid_ < 0) return false;
-    int s = 0;
-    if (waitpid(pid_, &s, WNOHANG) == pid_) status_ = s;
-    return !status_;
-  }
-  // The exit status, or -1 when it did not end in time (it is killed then) or died of a signal.
-  int Wait(std::chrono::milliseconds limit = 60s) {
-    if (!WaitUntil([&] { return !Running(); }, limit)) Kill();
-    return status_ && WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
-  }
-  void Kill() {
-    if (pid_ < 0 || status_) return;
-    ::kill(pid_, SIGKILL);
-    int s = 0;
-    waitpid(pid_, &s, 0);
-    status_ = s;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
+using PlayerProcess = ChildProcess;
 
 // Serves a published content folder like a plain HTTP server; one path at a time may be made to
 // fail: status 500, a body cut off halfway, or a body that stalls until the server stops.

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 
+#include "support/ChildProcess.h"
 #include "support/Polling.h"
 #include "support/TestSupport.h"
 #include "support/ZipFixtures.h"
@@ -13,31 +11,12 @@
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
 
-pid_t SpawnPlayer(const fs::path& dir, const std::vector<std::string>& args) {
+std::vector<std::string> PlayerArgs(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {GAMESTART_PLAYER_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir / "out").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return argv;
 }
 
 std::size_t CountFiles(const fs::path& dir) {
@@ -60,20 +39,19 @@ TEST(UnpackRestart, KilledMidwayThenCompletedByTheNextStart) {
   WriteZip(package / "assetBundle.zip", items);
   const std::vector<std::string> args = {"--data", data.string(), "--package", package.string()};
 
-  pid_t first = SpawnPlayer(tmp.path(), args);
-  ASSERT_GT(first, 0);
+  ChildProcess first(PlayerArgs(args), tmp / "out", tmp / "err", ChildProcess::Output::Append);
+  ASSERT_TRUE(first.started());
   // Four workers with their 10 ms pauses need about 1.5 s for 600 entries: stop at a tenth.
   bool midway = WaitUntil([&] { return CountFiles(data / "Bundle") >= 60; }, std::chrono::seconds(30));
-  kill(first, SIGKILL);
-  EXPECT_EQ(Wait(first), -SIGKILL);
+  first.Kill();
+  EXPECT_EQ(first.TermSignal(), SIGKILL);
   ASSERT_TRUE(midway) << ReadFile(tmp / "err");
   EXPECT_LT(CountFiles(data / "Bundle"), items.size());
   const auto prefs = data / "prefs.json";
   EXPECT_TRUE(!fs::exists(prefs) || ReadFile(prefs).find("assetMD5") == std::string::npos);
 
-  pid_t second = SpawnPlayer(tmp.path(), args);
-  ASSERT_GT(second, 0);
-  EXPECT_EQ(Wait(second), 0) << ReadFile(tmp / "err");
+  ChildProcess second(PlayerArgs(args), tmp / "out", tmp / "err", ChildProcess::Output::Append);
+  EXPECT_EQ(second.Wait(), 0) << ReadFile(tmp / "err");
   EXPECT_EQ(CountFiles(data / "Bundle"), items.size());  // nothing else: no temporary left
   for (int i = 0; i < 600; i += 37) EXPECT_EQ(ReadFile(data / "Bundle" / ("f" + std::to_string(i))), items[i].data);
   EXPECT_NE(ReadFile(prefs).find("\"assetMD5\""), std::string::npos);

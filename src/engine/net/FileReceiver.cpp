@@ -20,10 +20,12 @@ std::string SysError(const std::string& what, const std::filesystem::path& path,
 }
 
 // The process id in a temporary name "<target>.<pid>-<n>.part", or 0 when it is none of ours.
-pid_t WriterOf(const std::string& name, const std::string& prefix) {
-  if (!name.starts_with(prefix) || !name.ends_with(".part")) return 0;
-  const char* first = name.data() + prefix.size();
+pid_t WriterOf(const std::string& name) {
+  if (!name.ends_with(".part")) return 0;
   const char* last = name.data() + name.size() - 5;
+  const auto dot = name.rfind('.', name.size() - 6);
+  if (dot == std::string::npos || dot == 0) return 0;
+  const char* first = name.data() + dot + 1;
   pid_t pid = 0;
   auto [dash, ec] = std::from_chars(first, last, pid);
   if (ec != std::errc() || dash == last || *dash != '-' || pid <= 0) return 0;
@@ -33,21 +35,20 @@ pid_t WriterOf(const std::string& name, const std::string& prefix) {
 }
 
 // A process killed in the middle of a download leaves its temporary file behind, and nothing
-// else would ever remove it: the first request for a target in this process removes those of
-// processes that no longer run.
+// else would ever remove it: the first request into a folder in this process removes those of
+// processes that no longer run. Once per folder, so many downloads into one folder stay linear.
 void RemoveStaleTemporaries(const std::filesystem::path& target) {
   static std::mutex mutex;
   static std::set<std::filesystem::path> done;
+  const auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   {
     std::lock_guard lock(mutex);
-    if (!done.insert(target).second) return;
+    if (!done.insert(dir).second) return;
   }
-  const std::string prefix = target.filename().string() + ".";
   std::error_code ec;
-  const auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
        it.increment(ec)) {
-    const pid_t pid = WriterOf(it->path().filename().string(), prefix);
+    const pid_t pid = WriterOf(it->path().filename().string());
     if (pid == 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
     std::error_code ignored;
     std::filesystem::remove(it->path(), ignored);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <curl/curl.h>
 
+#include "engine/net/Url.h"
+
 namespace engine::net {
 
 namespace {
@@ -10,23 +12,10 @@ namespace {
 // Bigger reads than libcurl's 16 KiB default mean fewer writes for large bodies.
 constexpr long kBufferSize = 256 * 1024;
 
-// A plain absolute path reads a local file: make it a file:// address, with
-// every byte that is not plainly safe in a URL path percent-encoded.
+// A plain absolute path reads a local file: make it a file:// address.
 std::string ToAddress(const std::string& url) {
   if (url.empty() || url[0] != '/') return url;
-  static const char* hex = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : url) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (plain || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return "file://" + PercentEncodePath(url);
 }
 
 }  // namespace
