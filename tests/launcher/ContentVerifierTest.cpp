@@ -87,7 +87,6 @@ TEST(ContentVerifierTest, AssetVersionMustBeDecimalDigits) {
 TEST(ContentVerifierTest, PublicKeyComesFromThePackageUnlessOverridden) {
   TempDir dir;
   engine::Application::SetStreamingAssetsPath((dir / "package").string());
-  ContentVerifier::publicKeyPath.clear();
   EXPECT_EQ(ContentVerifier::PublicKey(), std::nullopt);
 
   testing_support::WriteFile(dir / "package" / ContentVerifier::kDefaultKeyFile, "packaged");
@@ -98,7 +97,6 @@ TEST(ContentVerifierTest, PublicKeyComesFromThePackageUnlessOverridden) {
   EXPECT_EQ(ContentVerifier::PublicKey(), "override");
   ContentVerifier::publicKeyPath = (dir / "missing.pem").string();
   EXPECT_EQ(ContentVerifier::PublicKey(), std::nullopt);
-  ContentVerifier::publicKeyPath.clear();
 }
 
 TEST(StorageSpaceTest, ArithmeticAndProbe) {
