@@ -1,10 +1,9 @@
 #include "content_update/FileDownloadSystem.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "content_update/DownLoadHanderGroup.h"
-#include "engine/Log.h"
+#include "engine/Guard.h"
 
 namespace ThirdParty::DownloadSystem {
 
@@ -40,15 +39,7 @@ void FileDownloadSystem::StartDownload(const std::shared_ptr<EngineWebHttpDownlo
   HttpDownloadBasics.push_back(httpDownload);
 }
 
-void FileDownloadSystem::Update() {
-  try {
-    Pass();
-  } catch (const std::exception& e) {
-    engine::Log::Exception(e, "FileDownloadSystem::Update");
-  } catch (...) {
-    engine::Log::Error("FileDownloadSystem::Update: unknown exception");
-  }
-}
+void FileDownloadSystem::Update() { engine::Guarded("FileDownloadSystem::Update", [this] { Pass(); }); }
 
 void FileDownloadSystem::Pass() {
   for (std::size_t i = 0; i < HttpDownloadBasics.size();) {
