@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content_update/DownLoadHanderGroup.h"
+#include "engine/Errors.h"
 #include "engine/Guard.h"
 
 namespace ThirdParty::DownloadSystem {
@@ -70,7 +71,10 @@ void FileDownloadSystem::Pass() {
   }
 }
 
+// A none registration would be dereferenced by the next pass, where no
+// exception guard can help: refuse it here.
 void FileDownloadSystem::AddHanderGroup(std::shared_ptr<DownLoadHanderGroup> downLoadHanderGroup) {
+  if (!downLoadHanderGroup) throw engine::MissingReferenceError("FileDownloadSystem::AddHanderGroup: the group is none");
   _handerGroups.push_back(std::move(downLoadHanderGroup));
 }
 
@@ -80,6 +84,7 @@ void FileDownloadSystem::RemoveHanderGroup(const std::shared_ptr<DownLoadHanderG
 }
 
 void FileDownloadSystem::AddCheckUpdate(std::shared_ptr<ICheckUpdate> checkUpdate) {
+  if (!checkUpdate) throw engine::MissingReferenceError("FileDownloadSystem::AddCheckUpdate: the hook is none");
   std::lock_guard lock(CheckUpdateList);
   CheckUpdateList.push_back(std::move(checkUpdate));
 }
