@@ -10,6 +10,7 @@
 #include "engine/Digest.h"
 #include "engine/Errors.h"
 #include "engine/net/FileReceiver.h"
+#include "engine/net/Url.h"
 #include "support/FaultServer.h"
 #include "support/NginxServer.h"
 #include "support/Polling.h"
@@ -219,6 +220,22 @@ TEST_F(WebRequestTest, TheBodyIsHashedWhileItArrives) {
     }
   }
   EXPECT_TRUE(testing_support::ReadFile(out / "body.bin") == body);
+}
+
+// A folder is not a file, whether named by path or by address: the request fails and no file is
+// made at the target.
+TEST_F(WebRequestTest, AFolderIsNotAFile) {
+  const fs::path folder = served / "a folder #1";
+  fs::create_directories(folder);
+  for (const std::string& url : {folder.string(), "file://" + engine::net::PercentEncodePath(folder.string()),
+                                 "file://localhost" + engine::net::PercentEncodePath(folder.string()) + "/"}) {
+    for (bool intoFile : {false, true}) {
+      auto request = Fetch(url, intoFile ? out / "folder.bin" : fs::path());
+      EXPECT_EQ(request->result(), WebRequestResult::ConnectionError) << url;
+      EXPECT_EQ(request->error().rfind("is a directory: " + folder.string(), 0), 0u) << request->error();
+      EXPECT_TRUE(Names(out.path()).empty()) << url;
+    }
+  }
 }
 
 TEST_F(WebRequestTest, ErrorBodyIsKeptInMemory) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include "engine/net/Url.h"
 
@@ -16,6 +17,20 @@ constexpr long kBufferSize = 256 * 1024;
 std::string ToAddress(const std::string& url) {
   if (url.empty() || url[0] != '/') return url;
   return "file://" + PercentEncodePath(url);
+}
+
+// The decoded local path of a file:// address; empty for any other address.
+std::string LocalPathOf(const std::string& address) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return {};
+  char* part = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return {};
+  const bool isFile = std::string_view(part) == "file";
+  curl_free(part);
+  if (!isFile || curl_url_get(url.get(), CURLUPART_PATH, &part, CURLU_URLDECODE) != CURLUE_OK) return {};
+  std::string path(part);
+  curl_free(part);
+  return path;
 }
 
 }  // namespace
@@ -48,6 +63,14 @@ bool Transfer::Prepare() {
     return false;
   }
   const std::string address = ToAddress(url_);
+  // libcurl reads a folder as an empty body and calls that a success.
+  if (const std::string local = LocalPathOf(address); !local.empty()) {
+    struct stat st {};
+    if (::stat(local.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      End(WebRequestResult::ConnectionError, "is a directory: " + local);
+      return false;
+    }
+  }
   std::string openError = receiver_->Open();
   if (!openError.empty()) {
     End(WebRequestResult::DataProcessingError, std::move(openError));
