@@ -18,7 +18,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: gamestart-content keygen PRIVATE_KEY PUBLIC_KEY\n"
     "       gamestart-content publish --key PRIVATE_KEY [--platform NAME] --asset-version N\n"
-    "                                 --content-version N [--allow-older-content-version] SRC_DIR OUT_DIR\n"
+    "                                 --content-version N [--allow-lower-content-version]\n"
+    "                                 SRC_DIR OUT_DIR\n"
     "       gamestart-content --help\n";
 
 constexpr const char* kHelp =
@@ -26,8 +27,8 @@ constexpr const char* kHelp =
     "modules as a signed content set that the gamestart player downloads, verifies and loads.\n"
     "\n"
     "commands:\n"
-    "  keygen   Makes a new key pair: PRIVATE_KEY (readable by you alone) and PUBLIC_KEY.\n"
-    "           Neither file may exist yet: a key is never overwritten.\n"
+    "  keygen   Makes a new key pair, e.g. content.key content_public_key.pem. Neither file may\n"
+    "           exist yet: a key is never overwritten.\n"
     "  publish  Copies every file under SRC_DIR into OUT_DIR/NAME/N/Dll/ (NAME: --platform,\n"
     "           Android unless given; N: the asset version), writes their MD5 list MD5List.json\n"
     "           and its signature MD5List.json.sig beside them, and last points\n"
@@ -36,23 +37,25 @@ constexpr const char* kHelp =
     "           published version.json is untouched.\n"
     "\n"
     "two versions:\n"
-    "  --asset-version N    Where the set lies: N is one segment of the download addresses\n"
+    "  --asset-version N    Where the set lies: N is one folder of the download addresses\n"
     "                       (ASSET_URL/NAME/N/Dll/...). Each publish needs a new one; a published\n"
     "                       asset version is never replaced.\n"
     "  --content-version N  The trust counter inside the signed list. A client remembers the\n"
     "                       highest content version it accepted and refuses any set below it, so\n"
     "                       an old signed set cannot be served again to roll clients back.\n"
-    "                       publish refuses a content version that is not above the one OUT_DIR\n"
-    "                       publishes now.\n"
-    "  --allow-older-content-version\n"
+    "                       publish refuses a content version that is not above the one\n"
+    "                       OUT_DIR/NAME/version.json points at now.\n"
+    "  --allow-lower-content-version\n"
     "                       Publishes such a content version anyway, with a warning: clients that\n"
     "                       accepted a higher one refuse the new set.\n"
     "\n"
-    "keys:\n"
-    "  The private key signs the sets. Keep it secret and out of version control: whoever holds\n"
-    "  it can publish code your players will run.\n"
-    "  The public key lets the clients check the sets. Ship it as content_public_key.pem in the\n"
-    "  packaged content, or give it to the player with --content-key FILE.\n"
+    "key files:\n"
+    "  content.key              The private key (PRIVATE_KEY): it signs the sets. Keep it secret\n"
+    "                           and out of version control: whoever holds it can publish code\n"
+    "                           your players will run. keygen makes it readable by you alone.\n"
+    "  content_public_key.pem   The public key (PUBLIC_KEY): the clients check the sets with it.\n"
+    "                           It goes into the package (the packaged content folder), or to\n"
+    "                           the player with --content-key FILE.\n"
     "\n"
     "exit status: 0 done, 1 failed, 2 bad usage.\n";
 
@@ -96,7 +99,7 @@ std::int64_t Number(const std::string& option, const std::string& text) {
 
 struct PublishOptions {
   std::string key, platform = "Android", assetVersion, contentVersion;
-  bool allowOlder = false;
+  bool allowLower = false;
   std::vector<std::string> dirs;
 };
 
@@ -111,7 +114,7 @@ PublishOptions ParsePublish(const std::vector<std::string>& args) {
     else if (args[i] == "--platform") value(o.platform);
     else if (args[i] == "--asset-version") value(o.assetVersion);
     else if (args[i] == "--content-version") value(o.contentVersion);
-    else if (args[i] == "--allow-older-content-version") o.allowOlder = true;
+    else if (args[i] == "--allow-lower-content-version") o.allowLower = true;
     else if (args[i].starts_with("--")) throw UsageError("unknown option " + args[i]);
     else o.dirs.push_back(args[i]);
   }
@@ -134,7 +137,7 @@ void GuardContentVersion(const PublishOptions& o, std::int64_t contentVersion) {
     current = ContentSet::PublishedContentVersion(o.dirs[1], o.platform);
   } catch (const std::exception& e) {
     std::string what = "cannot read the published content version (" + published.string() + "): " + e.what();
-    if (!o.allowOlder) throw Failure(what + "; give --allow-older-content-version to publish anyway");
+    if (!o.allowLower) throw Failure(what + "; give --allow-lower-content-version to publish anyway");
     std::cerr << "gamestart-content: warning: " << what << "\n";
     return;
   }
@@ -142,8 +145,8 @@ void GuardContentVersion(const PublishOptions& o, std::int64_t contentVersion) {
   std::string what = "content version " + std::to_string(contentVersion) + " is not above the published " +
                      std::to_string(*current) + " (" + published.string() + "); clients that accepted " +
                      std::to_string(*current) + " refuse it";
-  if (!o.allowOlder)
-    throw Failure(what + ". Give a higher --content-version, or --allow-older-content-version to publish anyway");
+  if (!o.allowLower)
+    throw Failure(what + ". Give a higher --content-version, or --allow-lower-content-version to publish anyway");
   std::cerr << "gamestart-content: warning: " << what << "\n";
 }
 
