@@ -8,7 +8,7 @@
 #include "engine/ProcessState.h"
 #include "game_support/InterceptGamePass.h"
 #include "game_support/QZFMODTool.h"
-#include "launcher/ContentVerifier.h"
+#include "content_update/ContentSet.h"
 
 namespace testing_support {
 namespace {
@@ -37,7 +37,7 @@ const std::vector<std::function<void()>>& Restores() {
     Keep(r, HotSyncContent::loadType);
     Keep(r, HotSyncContent::platform);
     Keep(r, HotSyncContent::DownloadUI);
-    Keep(r, ContentVerifier::publicKeyPath);
+    Keep(r, ContentSet::publicKeyPath);
     Keep(r, InterceptGamePass::isIntercept);
     Keep(r, InterceptGamePass::RenderTexture);
     Keep(r, InterceptGamePass::_finish);
