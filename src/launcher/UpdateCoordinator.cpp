@@ -48,7 +48,7 @@ std::string PrivateFolder(const char* name) { return engine::Application::persis
 std::string PackagedDllFolder() { return HotSyncContent::Join(HotSyncContent::RootStreamingURL(), "Dll/"); }
 
 std::string AsAddress(const std::string& path) {
-  return path.find("://") != std::string::npos ? path : "file://" + path;
+  return path.find("://") != std::string::npos ? path : engine::net::PathToUrl(path);
 }
 
 std::int64_t TrustedVersion() {
@@ -338,11 +338,12 @@ void UpdateCoordinator::LoadModules() {
     for (const auto& name : HotSyncContent::HotFixDll()) {
       auto address = privateCopiesTrusted_ ? HotSyncContent::GetDllWebRequestPath(name)
                                            : AsAddress(HotSyncContent::Join(PackagedDllFolder(), name));
-      if (!address.starts_with("file://")) {
+      const auto local = engine::net::LocalPathOf(address);
+      if (!local) {
         engine::Log::Error("update: cannot load a module from " + address);
         continue;
       }
-      auto path = address.substr(7);
+      const std::string& path = *local;
       std::error_code ec;
       if (!fs::is_regular_file(path, ec)) continue;
       try {
