@@ -9,6 +9,7 @@
 
 #include "content_update/AssetMD5Info.h"
 #include "content_update/CheckFilePool.h"
+#include "content_update/ContentSet.h"
 #include "content_update/DownLoadHanderGroup.h"
 #include "content_update/FileDownloadSystem.h"
 #include "content_update/HotSyncContent.h"
@@ -16,11 +17,10 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/StorageSpace.h"
 #include "engine/Scene.h"
 #include "engine/net/Url.h"
-#include "launcher/ContentVerifier.h"
 #include "launcher/DllFolder.h"
-#include "launcher/StorageSpace.h"
 #include "launcher/UpdateScreen.h"
 
 namespace fs = std::filesystem;
@@ -82,16 +82,16 @@ std::shared_ptr<const std::vector<std::uint8_t>> Body(const DownloadHander& hand
 }
 
 fs::path KeyPath() {
-  return ContentVerifier::publicKeyPath.empty()
-             ? fs::path(engine::Application::streamingAssetsPath()) / ContentVerifier::kDefaultKeyFile
-             : fs::path(ContentVerifier::publicKeyPath);
+  return ContentSet::publicKeyPath.empty()
+             ? fs::path(engine::Application::streamingAssetsPath()) / ContentSet::kDefaultKeyFile
+             : fs::path(ContentSet::publicKeyPath);
 }
 
 // The content public key; without one nothing downloaded is fetched or loaded.
 std::optional<std::string> ContentKey() {
   std::optional<std::string> key;
   try {
-    key = ContentVerifier::PublicKey();
+    key = ContentSet::PublicKey();
   } catch (const std::exception& e) {
     UpdateScreen::LogFailure("content key read", KeyPath().string(), e.what());
     return std::nullopt;
@@ -124,7 +124,7 @@ std::string AcceptVersion(const DownloadHander& handle, const std::string& url) 
     throw ContentRejectedError(std::string("not a version record: ") + e.what());
   }
   if (!info->assetVersion) throw ContentRejectedError("version.json without \"assetVersion\"");
-  auto number = ContentVerifier::AssetVersionNumber(*info->assetVersion);
+  auto number = ContentSet::AssetVersionNumber(*info->assetVersion);
   HotSyncContent::VersionInfo = info;
   HotSyncContent::Currversion = info->version;
   HotSyncContent::assetsVer = number;
@@ -137,12 +137,9 @@ std::vector<Entry> AcceptList(const std::string& key, const DownloadHander& list
                               const std::string& dllUrl, std::int64_t& contentVersion) {
   auto text = Body(list, "MD5List.json", dllUrl + "MD5List.json");
   auto sig = Body(signature, "MD5List.json.sig", dllUrl + "MD5List.json.sig");
-  contentVersion = ContentVerifier::CheckList(key, *text, *sig, TrustedVersion());
-  auto info = hirdParty::DownloadSystem::AssetMD5Info::FromJson(std::string(text->begin(), text->end()));
-  info.Deduplication();
-  info.Sort();
-  std::vector<Entry> entries;
-  if (info.fileInfo) entries.assign(info.fileInfo->items().begin(), info.fileInfo->items().end());
+  auto set = ContentSet::Read(key, *text, *sig, TrustedVersion());
+  contentVersion = set.contentVersion;
+  std::vector<Entry> entries(set.files.fileInfo->items().begin(), set.files.fileInfo->items().end());
   engine::Log::Info("update: accepted content version " + std::to_string(contentVersion) + " with " +
                     std::to_string(entries.size()) + " files");
   return entries;
@@ -177,13 +174,13 @@ std::optional<Failure> CheckSpace(const UpdateScreen& screen, std::uint64_t need
   const auto folder = engine::Application::persistentDataPath();
   std::uint64_t available = 0;
   if (auto failure = UpdateScreen::Try(UpdateCoordinator::kPopStorage, UpdateCoordinator::kTextNoSpace,
-                                       "free space check", folder, [&] { available = StorageSpace::Available(folder); }))
+                                       "free space check", folder, [&] { available = engine::StorageSpace::Available(folder); }))
     return failure;
   // A saturated sum is no real size: it never fits.
   if (needed < std::numeric_limits<std::uint64_t>::max() && needed <= available) return std::nullopt;
   UpdateScreen::LogFailure("free space check", folder,
                            std::to_string(needed) + " bytes to download, " + std::to_string(available) + " bytes free");
-  auto missing = StorageSpace::Megabytes(needed > available ? needed - available : 1);
+  auto missing = engine::StorageSpace::Megabytes(needed > available ? needed - available : 1);
   return Failure{UpdateCoordinator::kPopStorage, UpdateCoordinator::kTextNoSpace,
                  Replace(screen.Text(UpdateCoordinator::kTextNoSpace), "{0}", missing)};
 }

@@ -3,7 +3,7 @@
 #include "content_update/IDownloadUI.h"
 #include "content_update/SliderData.h"
 #include "engine/Log.h"
-#include "launcher/ContentVerifier.h"
+#include "content_update/ContentSet.h"
 #include "launcher/UpdateCoordinator.h"
 
 using ThirdParty::DownloadSystem::SliderData;
