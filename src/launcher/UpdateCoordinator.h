@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,11 @@ class UpdateCoordinator {
   static constexpr int kPopContent = 2;  // no network or storage title: the message says it
   // Exit status after Cancel on a pop-up window.
   static constexpr int kExitCancelled = 4;
+
+  // Most bytes a body kept in memory may have; a listed file's body may have its listed size.
+  static constexpr std::int64_t kVersionLimit = 64 * 1024;           // version.json
+  static constexpr std::int64_t kSignatureLimit = 4 * 1024;          // MD5List.json.sig
+  static constexpr std::int64_t kListLimit = 64 * 1024 * 1024;       // MD5List.json
 
   // Preference holding the content version of the last content set fully in place.
   static constexpr const char* kTrustedVersionKey = "trustedContentVersion";

@@ -22,6 +22,7 @@
 #include "engine/Scene.h"
 #include "engine/Signature.h"
 #include "engine/Time.h"
+#include "support/FaultServer.h"
 #include "support/NginxServer.h"
 #include "support/TestSupport.h"
 
@@ -509,4 +510,40 @@ TEST_F(UpdateCoordinatorTest, ModulesLoadOnlyFromTheCopiesTheSwitchAllows) {
     EXPECT_EQ(log.Count("update: module load failed: "), 1);
     EXPECT_EQ(log.Count("update: module load failed: " + c.tried.string() + ": "), 1);
   }
+}
+
+// A body past its limit fails at once, with the limit and the address in the update's line,
+// and leaves nothing behind: the next start, from a sound server, goes through.
+TEST_F(UpdateCoordinatorTest, BodiesPastTheirLimitFailAndTheNextStartRecovers) {
+  Publish(kSet1, 1, 1);
+  testing_support::NginxServer nginx(server);
+  {
+    SCOPED_TRACE("an endless version.json");
+    testing_support::FaultServer fault;
+    HotSyncContent::AssetURL = fault.url() + "/endless?";  // the fault server's path, the rest as its query
+    LogCapture log;
+    StartCoordinator();
+    ASSERT_TRUE(ui->pop);
+    EXPECT_EQ(ui->pop->message, "T101");
+    EXPECT_TRUE(log.Contains("update: version.json download failed: " + HotSyncContent::AssetURL +
+                             "/Android/version.json: body exceeds limit of 65536 bytes"));
+  }
+  {
+    SCOPED_TRACE("a module served larger than listed");
+    const auto listed = ReadFile(Served(1, "Tevrin.Mono.dll"));
+    WriteFile(Served(1, "Tevrin.Mono.dll"), std::string(8 << 20, 'x'));
+    HotSyncContent::AssetURL = nginx.url();
+    LogCapture log;
+    StartCoordinator();
+    ASSERT_TRUE(ui->pop);
+    EXPECT_EQ(ui->pop->message, "T105");
+    EXPECT_TRUE(log.Contains("update: download failed: " + nginx.url() + "/Android/1/Dll/Tevrin.Mono.dll: body exceeds limit of " +
+                             std::to_string(listed.size()) + " bytes"));
+    EXPECT_EQ(Private("Tevrin.Mono.dll"), "<none>");
+    EXPECT_EQ(Private("Tevrin.Core.dll"), "core build 1");
+    WriteFile(Served(1, "Tevrin.Mono.dll"), listed);
+  }
+  StartCoordinator();
+  ASSERT_EQ(continued, 1);
+  for (const auto& [name, content] : kSet1) EXPECT_EQ(Private(name), content) << name;
 }
