@@ -53,6 +53,15 @@ void DllFolder::PrepareCheck(const std::vector<std::string>& listed) {
     if (!names.count(name)) Remove(Root() / name, "not in the content list");
 }
 
+bool DllFolder::HasCopy(const std::string& name) {
+  return files::IsRealFileUnder(DataFolder(), fs::path("Dll") / name);
+}
+
+bool DllFolder::HasPackaged(const std::string& name) {
+  std::error_code ec;
+  return fs::is_regular_file(Packaged() / name, ec);
+}
+
 void DllFolder::RemoveCopy(const std::string& name) { Remove(Root() / name, "failed its MD5 check"); }
 
 void DllFolder::PrepareStaging(const std::vector<std::string>& names) {
@@ -71,9 +80,8 @@ void DllFolder::PutInPlace(const std::string& name) {
 void DllFolder::DropStaging() { Remove(Staging(), "unverified download"); }
 
 std::optional<fs::path> DllFolder::ModulePath(const std::string& name, bool privateFirst) {
-  if (privateFirst && files::IsRealFileUnder(DataFolder(), fs::path("Dll") / name)) return Root() / name;
-  std::error_code ec;
-  if (fs::is_regular_file(Packaged() / name, ec)) return Packaged() / name;
+  if (privateFirst && HasCopy(name)) return Root() / name;
+  if (HasPackaged(name)) return Packaged() / name;
   return std::nullopt;
 }
 

@@ -17,6 +17,9 @@ class DllFolder {
   // Before the check of `listed`: a real "Dll" folder, no link on the way to a listed file, no
   // game module the list does not name (it would shadow the packaged one), no staging folder.
   static void PrepareCheck(const std::vector<std::string>& listed);
+  // A private copy reached without a link, and a packaged copy, of `name`.
+  static bool HasCopy(const std::string& name);
+  static bool HasPackaged(const std::string& name);
   // Removes a private copy that failed its check.
   static void RemoveCopy(const std::string& name);
   // An empty, real staging folder with the folders that `names` need.

@@ -130,25 +130,29 @@ engine::Routine UpdateCoordinator::Run(std::shared_ptr<IDownloadUI> ui, std::fun
       if (!**answer) co_return Quit();
     }
 
-    // The private copies; what fails there is checked again against the packaged copies that
-    // exist, and the rest is to be downloaded.
+    // The private copies that exist; what is missing or fails there is checked again against
+    // the packaged copies that exist, and the rest is to be downloaded.
     const auto where = DllFolder::Root().string();
     std::vector<Entry> pending;
     for (;;) {
       screen.Show(kTextCheckingFiles);
-      std::vector<Entry> packaged;
+      std::vector<Entry> present, packaged;
       pending.clear();
-      auto failure = UpdateScreen::Try(kPopStorage, kTextDownloadFailed, "file check", where,
-                                       [&] { DllFolder::PrepareCheck(NamesOf(accepted.entries)); });
-      if (!failure) {
-        auto pool = StartPool(screen, DllFolder::Root(), accepted.entries, false);
+      auto notHere = [&](const Entry& e) {
+        DllFolder::RemoveCopy(NameOf(e));  // it must not shadow a good packaged copy
+        (DllFolder::HasPackaged(NameOf(e)) ? packaged : pending).push_back(e);
+      };
+      auto failure = UpdateScreen::Try(kPopStorage, kTextDownloadFailed, "file check", where, [&] {
+        DllFolder::PrepareCheck(NamesOf(accepted.entries));
+        for (const auto& e : accepted.entries)
+          if (DllFolder::HasCopy(NameOf(e))) present.push_back(e);
+          else notHere(e);
+      });
+      if (!failure && !present.empty()) {
+        auto pool = StartPool(screen, DllFolder::Root(), present, false);
         while (!pool->isFinish) co_yield kNextFrame;
         failure = UpdateScreen::Try(kPopStorage, kTextDownloadFailed, "file check", where, [&] {
-          for (const auto& e : pool->shiBaiFile) {
-            DllFolder::RemoveCopy(NameOf(e));  // it must not shadow a good packaged copy
-            std::error_code ec;
-            (fs::is_regular_file(DllFolder::Packaged() / NameOf(e), ec) ? packaged : pending).push_back(e);
-          }
+          for (const auto& e : pool->shiBaiFile) notHere(e);
         });
       }
       if (!failure && !packaged.empty()) {
