@@ -18,8 +18,9 @@ constexpr std::size_t kCopyBuffer = 2048;
 constexpr std::size_t kWriteBuffer = 256 * 1024;
 
 // An entry's bytes go to a temporary file in the target folder, moved onto the output path only
-// once complete: a failed entry leaves neither a partial file nor the temporary. The name is our
-// own (".part", like every temporary of ours), so that a piece of "." or ".." still gets one.
+// once complete: a failed entry leaves neither a partial file nor the temporary. The temporary is
+// hidden and ends in ".part" like the downloads' own, so that one left by a killed process is
+// never taken for an unpacked file.
 std::unique_ptr<engine::files::AtomicFile> PartFile(const std::string& dir, const std::string& target) {
   thread_local std::mt19937_64 random{std::random_device{}()};
   for (int attempt = 0;; ++attempt) {
