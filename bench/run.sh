@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every bench (download, unzip, MD5 check, start-up) on a release build and writes one table
-# of the figures, the peers and the machine into README.md between the lines
+# Runs every bench (download, unzip, MD5 check, start-up, content update) on a release build and
+# writes one table of the figures, the peers and the machine into README.md between the lines
 # "<!-- bench:begin -->" and "<!-- bench:end -->" (printed too).
 # Usage: bench/run.sh [BUILD_DIR]   (default: build-bench)
 # Environment: README (default README.md; "-" prints only), and what each bench takes (RUNS, ...).
@@ -17,11 +17,12 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGAMESTART_BUILD_BENCH=ON -DGAMESTART_BUILD_PLAYER=ON \
   -DGAMESTART_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(gamestart_jobs)" --target bench_download bench_unzip bench_md5check gamestart_player sample_package
+cmake --build "$build" -j "$(gamestart_jobs)" --target bench_download bench_unzip bench_md5check gamestart_player sample_package \
+  gamestart-content sample_content
 
 out="$(mktemp -d "${TMPDIR:-/tmp}/gamestart-benchrun-XXXXXX")"
 trap 'rm -rf "$out"' EXIT
-for b in download unzip md5 startup; do
+for b in download unzip md5 startup update; do
   echo "== bench/$b.sh" >&2
   "bench/$b.sh" "$build" | tee "$out/$b.txt"
 done
@@ -39,13 +40,13 @@ python3 - "$out" >"$out/table.md" <<'PY'
 import os, sys
 out = sys.argv[1]
 rows = []
-for bench in ("download", "unzip", "md5", "startup"):
+for bench in ("download", "unzip", "md5", "startup", "update"):
     for line in open(os.path.join(out, bench + ".txt")):
         line = line.strip()
         if not line:
             continue
         tokens = line.split()
-        first = next((i for i, t in enumerate(tokens) if t.startswith("ours=")), 0)
+        first = next((i for i, t in enumerate(tokens) if t.startswith(("ours=", "fresh="))), 0)
         shape, figures = " ".join(tokens[:first]).rstrip(":"), " ".join(tokens[first:])
         rows.append("| `bench/%s.sh` | %s | %s |" % (bench, shape, figures))
 machine = open(os.path.join(out, "machine.txt")).read().split("\n")

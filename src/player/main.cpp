@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "content_update/ContentSet.h"
 #include "content_update/HotSyncContent.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/SceneFile.h"
 #include "engine/render/ScriptableRenderer.h"
 #include "game_support/InterceptGameFaeture.h"
-#include "launcher/ContentVerifier.h"
 #include "launcher/GameStartUIPanel.h"
 #include "player/KeyboardInput.h"
 #include "player/PlayerOptions.h"
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
   engine::Log::SetStderr(options.verbose);
   engine::Log::SetFile(data / "gamestart.log");
   if (options.assetUrl) ThirdParty::HotSyncContent::AssetURL = *options.assetUrl;
-  if (options.contentKey) ContentVerifier::publicKeyPath = fs::absolute(*options.contentKey).string();
+  if (options.contentKey) ContentSet::publicKeyPath = fs::absolute(*options.contentKey).string();
   engine::Log::Info("gamestart " + options.appVersion + ": package " + package.string() + ", data " + data.string());
 
   engine::Scene scene;

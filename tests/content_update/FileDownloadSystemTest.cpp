@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "content_update/DownLoadHanderGroup.h"
 #include "content_update/DownloadFixture.h"
+#include "engine/Digest.h"
 #include "engine/Errors.h"
 #include "support/FaultServer.h"
 #include "support/NginxServer.h"
@@ -177,6 +180,50 @@ TEST_F(FileDownloadSystemTest, FailedDownloadIntoAFileLeavesNoFile) {
   EXPECT_TRUE(fs::is_empty(dir / "out"));
 }
 
+// The record's limit holds on every attempt: an endless body fails both, each logged with the
+// limit and the address, and leaves no file.
+TEST_F(FileDownloadSystemTest, ABodyOverTheRecordsLimitFailsEveryAttempt) {
+  FaultServer faults;
+  for (const std::string& localPath : {std::string(), (dir / "out/limited.bin").string()}) {
+    DownloadFileData data;
+    data.remoteUrl = faults.url() + "/endless";
+    data.localPath = localPath;
+    data.bodyLimit = 4096;
+    auto h = Service().DownloadFile(data);
+    ASSERT_TRUE(PumpUntil([&] { return h->isFinish(); }));
+    EXPECT_EQ(h->Data(), nullptr);
+    EXPECT_LE(h->bodySize(), 4096u);
+    EXPECT_EQ(h->bodyMD5(), "");
+    EXPECT_EQ(h->HttpDownloadBasic->Result(), engine::net::WebRequestResult::DataProcessingError);
+  }
+  EXPECT_EQ(log.Count("下载失败body exceeds limit of 4096 bytes: " + faults.url() + "/endless   " + faults.url() + "/endless"), 4);
+  EXPECT_EQ(faults.hits("/endless"), 4);
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+// A body of exactly its limit arrives, with its size and the digest taken on the way, into
+// memory and into a file.
+TEST_F(FileDownloadSystemTest, ABodyWithinItsLimitComesWithItsSizeAndDigest) {
+  FaultServer faults;
+  const std::string body = FaultServer::Pattern(100000);
+  const std::string md5 = engine::Digest::Md5Hex({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+  for (const std::string& localPath : {std::string(), (dir / "out/exact.bin").string()}) {
+    DownloadFileData data;
+    data.remoteUrl = faults.url() + "/bytes/100000";
+    data.localPath = localPath;
+    data.bodyLimit = 100000;
+    data.hashBody = true;
+    auto h = Service().DownloadFile(data);
+    EXPECT_EQ(h->bodySize(), 0u);
+    EXPECT_EQ(h->bodyMD5(), "");
+    ASSERT_TRUE(PumpUntil([&] { return h->isFinish(); }));
+    EXPECT_EQ(h->HttpDownloadBasic->Result(), engine::net::WebRequestResult::Success);
+    EXPECT_EQ(h->bodySize(), body.size());
+    EXPECT_EQ(h->bodyMD5(), md5);
+  }
+  EXPECT_TRUE(testing_support::ReadFile(dir / "out/exact.bin") == body);
+}
+
 // A start the client refuses at once (here: the target's folder is a file)
 // is a failed attempt like any other; from the wait list it does not hold up
 // the downloads behind it.
@@ -223,8 +270,16 @@ TEST_F(FileDownloadSystemTest, ACompletionThatRaisesEndsThePass) {
   group->OnCallBack = [&] { ++groupDone; };
   group->StartUpdate();
   for (auto& h : running) ASSERT_TRUE(RequestEnded(h));
+  std::vector<std::pair<std::string, std::string>> exceptions;  // text, stack
+  int handler = engine::Log::AddThreadedHandler([&](const std::string& text, const std::string& stack, engine::LogType type) {
+    if (type == engine::LogType::Exception) exceptions.emplace_back(text, stack);
+  });
 
   Pump();
+  engine::Log::RemoveThreadedHandler(handler);
+  // The exception's type and message, with the pump as its place.
+  EXPECT_EQ(exceptions, (std::vector<std::pair<std::string, std::string>>{
+                            {"std::runtime_error: callback failed", "FileDownloadSystem::Update"}}));
   EXPECT_EQ(calls[0], 1);
   EXPECT_EQ(calls[1], 1);
   EXPECT_EQ(calls[2], 0);
@@ -288,6 +343,44 @@ TEST_F(FileDownloadSystemTest, HooksRegisteredTwiceSelfRemovingAndUnknown) {
   EXPECT_EQ(a->calls, 2);
   EXPECT_EQ(b->calls, 4);
   a->self.reset();
+}
+
+// None can't be stepped: each registration refuses it at the call, and the
+// registrations already there are stepped as before.
+TEST_F(FileDownloadSystemTest, NoneIsRefusedAtRegistration) {
+  struct Hook : ICheckUpdate {
+    int calls = 0;
+    void CheckUpdate() override { ++calls; }
+  };
+  auto hook = std::make_shared<Hook>();
+  Service().AddCheckUpdate(hook);
+  auto group = std::make_shared<DownLoadHanderGroup>();
+  int groupDone = 0;
+  group->OnCallBack = [&] { ++groupDone; };
+
+  struct Case {
+    const char* call;
+    std::function<void()> run;
+  };
+  for (const auto& c : {Case{"FileDownloadSystem::AddCheckUpdate", [] { Service().AddCheckUpdate(nullptr); }},
+                        Case{"FileDownloadSystem::AddHanderGroup", [] { Service().AddHanderGroup(nullptr); }},
+                        Case{"DownLoadHanderGroup::AddHander", [&] { group->AddHander(nullptr); }}}) {
+    SCOPED_TRACE(c.call);
+    try {
+      c.run();
+      ADD_FAILURE() << "accepted none";
+    } catch (const engine::MissingReferenceError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.call), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(Service().CheckUpdateList.size(), 1u);
+  EXPECT_TRUE(group->DownloadHanders.empty());
+
+  group->StartUpdate();
+  Pump();
+  EXPECT_EQ(hook->calls, 1);
+  EXPECT_EQ(groupDone, 1);
+  EXPECT_EQ(log.CountType(engine::LogType::Exception), 0);
 }
 
 TEST_F(FileDownloadSystemTest, ARecordChangedAfterTheCallHasNoEffect) {

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Times a large content update through the player: a signed set of the sample game's module and N
+# small random files, served by nginx on 127.0.0.1.
+#   fresh    the player on an empty data folder: the whole set is fetched and verified
+#   second   the next start on the same data folder: nothing to fetch, only the MD5 check
+#   fetch    fresh - second
+# beside the download pump's ceiling (18 completions a frame at 60 fps: files / 1080 s), curl
+# --parallel --parallel-max 18 over the same files, and the check's floor (files x 1 ms / 4
+# workers). One traced fresh start prints its phases to stderr.
+# Usage: bench/update.sh [BUILD_DIR]   (default: build-bench; built when missing)
+# Environment: N (default 3000), SIZE (bytes, default 4096), RUNS (default 3; medians count),
+# TIMEOUT (seconds a player run may take, default 300).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+gamestart_install nginx curl hyperfine python3 coreutils
+
+build="${1:-build-bench}"
+count="${N:-3000}"
+size="${SIZE:-4096}"
+runs="${RUNS:-3}"
+limit="${TIMEOUT:-300}"
+player="$build/src/player/gamestart"
+tool="$build/tools/gamestart-content"
+if [ ! -x "$player" ] || [ ! -x "$tool" ] || [ ! -d "$build/content-src" ] || [ ! -d "$build/package/Dll" ]; then
+  gamestart_install "${GAMESTART_BUILD_DEPS[@]}"
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGAMESTART_BUILD_BENCH=ON -DGAMESTART_BUILD_PLAYER=ON \
+    -DGAMESTART_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" -j "$(gamestart_jobs)" --target gamestart_player sample_package gamestart-content \
+    sample_content >/dev/null
+fi
+build="$(cd "$build" && pwd)"
+player="$build/src/player/gamestart"
+tool="$build/tools/gamestart-content"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/gamestart-update-XXXXXX")"
+nginx_pid=""
+cleanup() {
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "publishing $count files of $size bytes in $work ..." >&2
+mkdir -p "$work/src" "$work/tmp"
+cp -r "$build/content-src/." "$work/src/"
+head -c $((count * size)) /dev/urandom | (cd "$work/src" && split -b "$size" -a "$(((${#count} > 4) ? ${#count} : 4))" -d - f)
+"$tool" keygen "$work/content.key" "$work/content_public_key.pem" >/dev/null
+"$tool" publish --key "$work/content.key" --asset-version 1 --content-version 1 "$work/src" "$work/www" >/dev/null
+files=$(find "$work/src" -type f | wc -l)
+
+# nginx in the foreground, everything it writes inside $work, on a free port.
+nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
+token="update-$$-$RANDOM"
+for _ in $(seq 1 20); do
+  port=$((20000 + RANDOM % 40000))
+  cat > "$work/nginx.conf" <<CONF
+daemon off;
+master_process off;
+worker_processes 1;
+pid $work/nginx.pid;
+error_log $work/error.log warn;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $work/tmp/body;
+  proxy_temp_path $work/tmp/proxy;
+  fastcgi_temp_path $work/tmp/fastcgi;
+  uwsgi_temp_path $work/tmp/uwsgi;
+  scgi_temp_path $work/tmp/scgi;
+  default_type application/octet-stream;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 100000;
+  server {
+    listen 127.0.0.1:$port;
+    root $work/www;
+    location = /__token { return 200 "$token"; }
+  }
+}
+CONF
+  "$nginx_bin" -e "$work/error.log" -p "$work/" -c "$work/nginx.conf" >"$work/nginx.out" 2>&1 &
+  nginx_pid=$!
+  for _ in $(seq 1 200); do
+    kill -0 "$nginx_pid" 2>/dev/null || break
+    [ "$(curl -s "http://127.0.0.1:$port/__token" || true)" = "$token" ] && break 2
+    sleep 0.05
+  done
+  kill "$nginx_pid" 2>/dev/null || true
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=""
+done
+[ -n "$nginx_pid" ] || { cat "$work/error.log" "$work/nginx.out" >&2; echo "nginx did not start" >&2; exit 1; }
+base="http://127.0.0.1:$port"
+
+# --frames stops a run that stalls while frames still tick; timeout one that stops ticking.
+start() {
+  echo "timeout -k 5 $limit $player --package $build/package --data $1 --asset-url $base" \
+    "--content-key $work/content_public_key.pem --fps 60 --frames $((limit * 60)) --yes"
+}
+
+# One traced fresh start: every output line stamped from process start, then the phases.
+# shellcheck disable=SC2046 # the command is split into its words on purpose
+python3 - "$files" $(start "$work/data") --verbose <<'PY' >&2
+import re, subprocess, sys, time
+files, argv = int(sys.argv[1]), sys.argv[2:]
+t0 = time.monotonic()
+lines = []
+with subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace") as p:
+    for line in p.stdout:
+        lines.append((time.monotonic() - t0, line.rstrip("\n")))
+end = time.monotonic() - t0
+if p.returncode != 0 or not any(l.endswith(" running") for _, l in lines):
+    sys.exit("\n".join(l for _, l in lines[-20:]) + "\nthe traced start failed with status %d" % p.returncode)
+
+def first(pattern, after=0.0):
+    for t, line in lines:
+        if t >= after and re.search(pattern, line):
+            return t
+    return None
+
+# Phase ends in order; a phase that did not happen takes no time. The private check is two passes
+# of the pool when files are missing: the check, and the recheck before the packaged copies are read.
+marks = [("list", r"update: accepted content version"),
+         ("check_private", r"下载文件|update: downloading "),
+         ("check_packaged", r"update: downloading "),
+         # The verification's progress bar counts files, the download's bytes.
+         ("download", r"^progress: [0-9.e+]+/%d$" % files),
+         ("verify", r"update: loaded "),
+         ("first_run_unpack", None)]
+at, parts = 0.0, []
+for name, pattern in marks:
+    t = end if pattern is None else first(pattern, at)
+    t = at if t is None else t
+    parts.append("%s=%.2fs" % (name, t - at))
+    at = t
+print("traced fresh start: total=%.2fs " % end + " ".join(parts))
+PY
+
+# Everything arrived whole; the second start below then has nothing to fetch.
+diff -rq "$work/src" "$work/data/Dll" >/dev/null || { echo "the private copies differ from the published files" >&2; exit 1; }
+
+hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/second.json" \
+  -n second "$(start "$work/data")" >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err" >&2; exit 1; }
+[ "$(grep -c 'update: downloading ' "$work/data/gamestart.log")" = 1 ] ||
+  { echo "a second start downloaded again" >&2; exit 1; }
+
+hyperfine --style none --runs "$runs" --export-json "$work/fresh.json" --prepare "rm -rf $work/fresh" \
+  -n fresh "$(start "$work/fresh")" >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err" >&2; exit 1; }
+diff -rq "$work/src" "$work/fresh/Dll" >/dev/null || { echo "a fresh start left different files" >&2; exit 1; }
+
+# The same files with curl, the same 18 at a time.
+(cd "$work/src" && find . -type f -printf 'url = "%P"\n' | sort) |
+  sed "s|^url = \"|url = \"$base/Android/1/Dll/|" > "$work/urls.curl"
+curl_run="curl --parallel --parallel-max 18 -s -f --remote-name-all --output-dir $work/curl -K $work/urls.curl"
+hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/curl.json" \
+  --prepare "rm -rf $work/curl; mkdir -p $work/curl" -n curl "$curl_run" >/dev/null 2>"$work/hyperfine.err" ||
+  { cat "$work/hyperfine.err" >&2; exit 1; }
+diff -rq "$work/src" "$work/curl" >/dev/null || { echo "curl's files differ from the published ones" >&2; exit 1; }
+
+label="${count}x$( ((size % 1024 == 0)) && echo "$((size / 1024))KiB" || echo "${size}B")"
+python3 - "$label" "$files" "$work/fresh.json" "$work/second.json" "$work/curl.json" <<'PY'
+import json, sys
+label, files = sys.argv[1], int(sys.argv[2])
+fresh, second, curl = (json.load(open(p))["results"][0]["median"] for p in sys.argv[3:6])
+fetch = fresh - second
+ceiling = files / 18 / 60      # the pump starts at most 18 completions a frame
+floor = files * 0.001 / 4      # the check pauses 1 ms after each file, on four workers
+print("%s fresh=%.3fs second=%.3fs fetch=%.3fs ceiling=%.2fs curl=%.3fs second_floor=%.3fs second_of_floor=%.3f"
+      " of_ceiling=%.3f" % (label, fresh, second, fetch, ceiling, curl, floor, second / floor, fetch / ceiling))
+PY
