@@ -52,7 +52,7 @@ class Registry {
     pthread_atfork([] { Instance().mutex.lock(); }, [] { Instance().mutex.unlock(); },
                    [] {
                      Registry& self = Instance();
-                     new std::vector<Running>(std::move(self.threads_));  // forgotten, never joined
+                     for (auto& r : self.threads_) self.forgotten_.push_back(std::move(r));  // never joined
                      self.threads_.clear();
                      self.mutex.unlock();
                    });
@@ -75,6 +75,7 @@ class Registry {
   }
 
   std::vector<Running> threads_;
+  std::vector<Running> forgotten_;  // a forked child's copies of its parent's threads
 };
 
 }  // namespace
