@@ -7,6 +7,7 @@
 #include "engine/Digest.h"
 #include "engine/Errors.h"
 #include "engine/Log.h"
+#include "engine/net/Url.h"
 
 namespace ThirdParty::DownloadSystem {
 namespace {
@@ -119,7 +120,7 @@ void CheckFilePool::CheckLoadFlie(std::vector<Entry> fileInfo) {
   for (std::size_t i = 0; i < fileInfo.size(); ++i) {
     const Entry& entry = fileInfo[i];
     DownloadFileData request;
-    request.remoteUrl = streamingAssetsPath + entry->fileName.value_or("");
+    request.remoteUrl = streamingAssetsPath + engine::net::PercentEncodePath(entry->fileName.value_or(""));
     engine::Log::Info("下载文件" + request.remoteUrl);
     auto handle = FileDownloadSystem::Instance()->DownloadFile(request);
     handle->OnFinishCallBack = [entry, url = request.remoteUrl, countdown](const std::shared_ptr<DownloadHander>& done) {

@@ -12,6 +12,7 @@
 #include "engine/Digest.h"
 #include "engine/Errors.h"
 #include "engine/Time.h"
+#include "engine/net/Url.h"
 #include "support/Polling.h"
 #include "support/TestSupport.h"
 
@@ -209,6 +210,21 @@ TEST_F(CheckFilePoolTest, NoSecondCheckWithoutFailures) {
   ASSERT_TRUE(FramesUntil([&] { return pool->isFinish; }));
   EXPECT_EQ(log.Count("下载文件"), 0);
   EXPECT_THAT(pool->shiBaiFile, IsEmpty());
+}
+
+// The packaged folder's address and the names on it may hold a space, "#" or "%".
+TEST_F(CheckFilePoolTest, SecondCheckReadsOddlyNamedPackagedCopies) {
+  const std::filesystem::path packaged = dir / "pkg dir #1 50%";
+  WriteFile(packaged / "a b#1%.bin", "A");
+  LogCapture log;
+  auto pool = MakePool();
+  pool->streamingAssetsPath = engine::net::PathToUrl(packaged) + "/";
+  pool->isStreamingAssetsPath = true;
+  auto a = Make("a b#1%.bin", Md5("A"));
+  pool->Start(root, List({a}));
+  ASSERT_TRUE(FramesUntil([&] { return pool->isFinish; }));
+  EXPECT_THAT(pool->shiBaiFile, IsEmpty());
+  EXPECT_EQ(log.Count("streaming校验成功a b#1%.bin"), 1);
 }
 
 TEST_F(CheckFilePoolTest, DisposedBeforeTheMergeNeverFinishesAndIsReleased) {
