@@ -9,3 +9,6 @@ endif()
 if(TARGET test_player AND TARGET gamestart_player_parts)
   target_link_libraries(test_player PRIVATE gamestart_player_parts)
 endif()
+if(TARGET test_player)
+  target_link_libraries(test_player PRIVATE util)  # forkpty
+endif()
