@@ -1,11 +1,14 @@
 #include "content_update/DownLoadHanderGroup.h"
 
 #include "content_update/FileDownloadSystem.h"
+#include "engine/Errors.h"
 #include "engine/Time.h"
 
 namespace ThirdParty::DownloadSystem {
 
 void DownLoadHanderGroup::AddHander(std::shared_ptr<DownloadHander> downloadHander) {
+  // Refused here: the group's step would dereference it inside the pump.
+  if (!downloadHander) throw engine::MissingReferenceError("DownLoadHanderGroup::AddHander: the handle is none");
   DownloadHanders.push_back(std::move(downloadHander));
 }
 

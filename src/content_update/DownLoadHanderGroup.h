@@ -30,6 +30,7 @@ class DownLoadHanderGroup : public engine::Object, public std::enable_shared_fro
   float _lasetSize = 0;
 
  public:
+  // Throws engine::MissingReferenceError for none.
   void AddHander(std::shared_ptr<DownloadHander> downloadHander);
   // Registers the group with the download service and sets it running.
   void StartUpdate();

@@ -1,10 +1,10 @@
 #include "content_update/FileDownloadSystem.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "content_update/DownLoadHanderGroup.h"
-#include "engine/Log.h"
+#include "engine/Errors.h"
+#include "engine/Guard.h"
 
 namespace ThirdParty::DownloadSystem {
 
@@ -40,15 +40,7 @@ void FileDownloadSystem::StartDownload(const std::shared_ptr<EngineWebHttpDownlo
   HttpDownloadBasics.push_back(httpDownload);
 }
 
-void FileDownloadSystem::Update() {
-  try {
-    Pass();
-  } catch (const std::exception& e) {
-    engine::Log::Exception(e, "FileDownloadSystem::Update");
-  } catch (...) {
-    engine::Log::Error("FileDownloadSystem::Update: unknown exception");
-  }
-}
+void FileDownloadSystem::Update() { engine::Guarded("FileDownloadSystem::Update", [this] { Pass(); }); }
 
 void FileDownloadSystem::Pass() {
   for (std::size_t i = 0; i < HttpDownloadBasics.size();) {
@@ -79,7 +71,10 @@ void FileDownloadSystem::Pass() {
   }
 }
 
+// A none registration would be dereferenced by the next pass, where no
+// exception guard can help: refuse it here.
 void FileDownloadSystem::AddHanderGroup(std::shared_ptr<DownLoadHanderGroup> downLoadHanderGroup) {
+  if (!downLoadHanderGroup) throw engine::MissingReferenceError("FileDownloadSystem::AddHanderGroup: the group is none");
   _handerGroups.push_back(std::move(downLoadHanderGroup));
 }
 
@@ -89,6 +84,7 @@ void FileDownloadSystem::RemoveHanderGroup(const std::shared_ptr<DownLoadHanderG
 }
 
 void FileDownloadSystem::AddCheckUpdate(std::shared_ptr<ICheckUpdate> checkUpdate) {
+  if (!checkUpdate) throw engine::MissingReferenceError("FileDownloadSystem::AddCheckUpdate: the hook is none");
   std::lock_guard lock(CheckUpdateList);
   CheckUpdateList.push_back(std::move(checkUpdate));
 }

@@ -54,6 +54,7 @@ class FileDownloadSystem : public engine::Object {
   // One pass of the pump: running downloads, waiting downloads, groups, hooks.
   void Update();
 
+  // The Add operations throw engine::MissingReferenceError for none.
   void AddHanderGroup(std::shared_ptr<DownLoadHanderGroup> downLoadHanderGroup);
   void RemoveHanderGroup(const std::shared_ptr<DownLoadHanderGroup>& downLoadHanderGroup);
   void AddCheckUpdate(std::shared_ptr<ICheckUpdate> checkUpdate);

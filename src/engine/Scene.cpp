@@ -1,10 +1,10 @@
 #include "engine/Scene.h"
 
 #include <algorithm>
-#include <exception>
+#include <utility>
 
 #include "engine/GUI.h"
-#include "engine/Log.h"
+#include "engine/Guard.h"
 #include "engine/Time.h"
 
 namespace engine {
@@ -112,15 +112,7 @@ std::shared_ptr<SceneObject> Scene::FindWithTag(const std::string& tag) const {
 
 template <class F>
 void Scene::Guard(F&& f, const char* where) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::Exception(e, where);
-    errors_.push_back(e.what());
-  } catch (...) {
-    Log::Error(std::string("unknown exception in ") + where);
-    errors_.push_back("unknown exception");
-  }
+  if (auto error = Guarded(where, std::forward<F>(f))) errors_.push_back(std::move(*error));
 }
 
 void Scene::RunStarts() {

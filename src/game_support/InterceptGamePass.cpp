@@ -1,5 +1,6 @@
 #include "game_support/InterceptGamePass.h"
 
+#include "engine/Guard.h"
 #include "engine/Log.h"
 #include "engine/render/CommandBufferPool.h"
 
@@ -24,12 +25,19 @@ void InterceptGamePass::Configure(CommandBuffer&, RenderTextureDescriptor descri
 
 void InterceptGamePass::Execute(ScriptableRenderContext& context, RenderingData& renderingData) {
   if (!isIntercept) return;
+  // A failed copy still counts: the capture ends with this stack instead of
+  // failing again every frame, and its finish actions still run.
   --count;
-  auto cmd = CommandBufferPool::Get(m_ProfilerTag);
-  cmd->Blit(RenderTargetIdentifier(_rtHandle), RenderTargetIdentifier(RenderTexture));
-  context.ExecuteCommandBuffer(*cmd);
-  CommandBufferPool::Release(cmd);
-  if (OnExecuteCallBack)
+  bool copied = false;
+  {
+    CommandBufferPool::Scoped cmd(m_ProfilerTag);
+    copied = !engine::Guarded("InterceptGamePass::Execute (copy)", [&] {
+      cmd->Blit(RenderTargetIdentifier(_rtHandle), RenderTargetIdentifier(RenderTexture));
+      context.ExecuteCommandBuffer(*cmd);
+    });
+  }
+  // The after-copy callback is about a copy; with none made it is not called.
+  if (copied && OnExecuteCallBack)
     OnExecuteCallBack(context, renderingData, RenderTexture, RenderTargetIdentifier(_rtHandle), cameraTextureDescriptor);
 }
 
@@ -41,7 +49,8 @@ void InterceptGamePass::OnFinishCameraStackRendering(CommandBuffer&) {
   // the finish action it appends belongs to that capture.
   auto actions = std::move(_finish);
   _finish.clear();
-  for (auto& action : actions) action();
+  // One failing action must not keep the others from hearing of the finish.
+  for (auto& action : actions) engine::Guarded("InterceptGamePass finish action", action);
 }
 
 }  // namespace Tevrin::Mono::Test

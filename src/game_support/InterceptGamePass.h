@@ -33,8 +33,10 @@ class InterceptGamePass : public engine::render::ScriptableRenderPass {
   explicit InterceptGamePass(engine::render::RenderPassEvent evt);
 
   // Arms a capture into `renderTexture`. `finish` (may be empty) runs once
-  // the camera stack of the copy has been drawn; `executeCallBack` (may be
-  // empty) replaces the after-copy callback.
+  // the camera stack of the copy has been drawn, also when the copy failed
+  // (the failure is logged); a finish action that throws is logged and the
+  // others still run. `executeCallBack` (may be empty) replaces the
+  // after-copy callback, which runs only after a copy that was made.
   static void SetRenderTexture(std::shared_ptr<engine::render::RenderTexture> renderTexture,
                                std::function<void()> finish, ExecuteCallBack executeCallBack);
 

@@ -2,6 +2,7 @@
 
 #include "engine/Errors.h"
 #include "engine/Platform.h"
+#include "engine/Require.h"
 #include "engine/SceneFile.h"
 #include "engine/ui/Canvas.h"
 
@@ -9,8 +10,7 @@ namespace Utility::UIAdapter {
 namespace {
 
 engine::ui::RectTransform& Bar(const std::shared_ptr<engine::ui::RectTransform>& bar, const char* name) {
-  if (!bar) throw engine::MissingReferenceError(std::string("AdaptiveCanvasScaler: ") + name + " is not assigned");
-  return *bar;
+  return engine::Require(bar, std::string("AdaptiveCanvasScaler: ") + name);
 }
 
 void SetBarActive(const std::shared_ptr<engine::ui::RectTransform>& bar, const char* name, bool active) {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/Errors.h"
+#include "engine/Require.h"
 #include "engine/Resources.h"
 #include "engine/SceneFile.h"
 
@@ -11,12 +12,6 @@ namespace {
 std::weak_ptr<GameStartUIPanel>& InstanceSlot() {
   static std::weak_ptr<GameStartUIPanel> slot;
   return slot;
-}
-
-template <class T>
-T& Require(const std::shared_ptr<T>& p, const char* field) {
-  if (!p) throw engine::MissingReferenceError(std::string("GameStartUIPanel: ") + field + " is not assigned");
-  return *p;
 }
 
 engine::SceneObject& ObjectOf(const engine::Component& c, const char* field) {
@@ -54,7 +49,7 @@ void GameStartUIPanel::Awake() {
 }
 
 void GameStartUIPanel::Update() {
-  if (sliderData) Require(loadSlider, "loadSlider").setValue(sliderData->CcurrValue());
+  if (sliderData) engine::Require(loadSlider, "GameStartUIPanel: loadSlider").setValue(sliderData->CcurrValue());
 }
 
 void GameStartUIPanel::ClearSlider() { sliderData.reset(); }
@@ -62,26 +57,33 @@ void GameStartUIPanel::ClearSlider() { sliderData.reset(); }
 void GameStartUIPanel::SetSlider(std::shared_ptr<SliderData> source) {
   if (!source || !source->CcurrValue)
     throw std::invalid_argument("GameStartUIPanel::SetSlider: a progress source with CcurrValue is required");
-  auto& bar = Require(loadSlider, "loadSlider");
+  auto& bar = engine::Require(loadSlider, "GameStartUIPanel: loadSlider");
   sliderData = std::move(source);
   bar.setMaxValue(sliderData->maxValue);
 }
 
-void GameStartUIPanel::SetSlider(float slider) { Require(loadSlider, "loadSlider").setValue(slider); }
+void GameStartUIPanel::SetSlider(float slider) {
+  engine::Require(loadSlider, "GameStartUIPanel: loadSlider").setValue(slider);
+}
 
-void GameStartUIPanel::SetSliderMaxValue(float slider) { Require(loadSlider, "loadSlider").setMaxValue(slider); }
+void GameStartUIPanel::SetSliderMaxValue(float slider) {
+  engine::Require(loadSlider, "GameStartUIPanel: loadSlider").setMaxValue(slider);
+}
 
-void GameStartUIPanel::SetMassge(const std::string& massge) { Require(massgeText, "massgeText").text = massge; }
+void GameStartUIPanel::SetMassge(const std::string& massge) {
+  engine::Require(massgeText, "GameStartUIPanel: massgeText").text = massge;
+}
 
 void GameStartUIPanel::ShowPopWindow(int state, const std::string& message, std::function<void()> cancelCallBack,
                                      std::function<void()> okCallBack) {
-  auto& window = Require(LoadingPopupWindow, "LoadingPopupWindow");
+  auto& window = engine::Require(LoadingPopupWindow, "GameStartUIPanel: LoadingPopupWindow");
   ObjectOf(window, "LoadingPopupWindow").SetActive(true);
   window.FillPopWindow(state, message, std::move(cancelCallBack), std::move(okCallBack));
 }
 
 void GameStartUIPanel::HidePopWindow() {
-  ObjectOf(Require(LoadingPopupWindow, "LoadingPopupWindow"), "LoadingPopupWindow").SetActive(false);
+  auto& window = engine::Require(LoadingPopupWindow, "GameStartUIPanel: LoadingPopupWindow");
+  ObjectOf(window, "LoadingPopupWindow").SetActive(false);
 }
 
 std::string GameStartUIPanel::GetLoadingText(int id) {
@@ -90,7 +92,9 @@ std::string GameStartUIPanel::GetLoadingText(int id) {
   return StartGameLanguageChineseConfigHolder->LoginText(id);
 }
 
-void GameStartUIPanel::ShowSlider(bool isShow) { ObjectOf(Require(loadSlider, "loadSlider"), "loadSlider").SetActive(isShow); }
+void GameStartUIPanel::ShowSlider(bool isShow) {
+  ObjectOf(engine::Require(loadSlider, "GameStartUIPanel: loadSlider"), "loadSlider").SetActive(isShow);
+}
 
 namespace {
 [[maybe_unused]] const bool kRegistered = engine::SceneFile::Register<GameStartUIPanel>(

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/Scene.h"
@@ -22,9 +23,17 @@ class LoadingPopupWindow : public engine::Component {
   std::shared_ptr<engine::ui::Button> Btn_Submit;
   std::shared_ptr<engine::ui::Button> Btn_Cancel;
 
-  // Fills the window: title for `state` and the message from the loading
-  // screen's texts, captions on buttons that carry a Text. Either button hides
-  // the window, then runs its answer (OK: okCallBack, Cancel: cancelCallBack).
+  // Fills the window: the message, a title for `state` and captions on
+  // buttons that carry a Text, from the loading screen's texts. Either button
+  // hides the window, then runs its answer (OK: okCallBack, Cancel:
+  // cancelCallBack). The buttons are wired first; a text the loading screen
+  // cannot give shows as "#<id>" and is logged once.
   void FillPopWindow(int state, const std::string& message, std::function<void()> cancelCallBack,
                      std::function<void()> okCallBack);
+
+ private:
+  void Wire(engine::ui::Button& button, std::function<void()> answer);
+  std::string LoadingText(int id);
+
+  std::set<int> reportedTexts_;  // IDs whose absence has been logged
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "content_update/DownLoadHanderGroup.h"
 #include "content_update/DownloadFixture.h"
 #include "engine/Errors.h"
@@ -223,8 +225,16 @@ TEST_F(FileDownloadSystemTest, ACompletionThatRaisesEndsThePass) {
   group->OnCallBack = [&] { ++groupDone; };
   group->StartUpdate();
   for (auto& h : running) ASSERT_TRUE(RequestEnded(h));
+  std::vector<std::pair<std::string, std::string>> exceptions;  // text, stack
+  int handler = engine::Log::AddThreadedHandler([&](const std::string& text, const std::string& stack, engine::LogType type) {
+    if (type == engine::LogType::Exception) exceptions.emplace_back(text, stack);
+  });
 
   Pump();
+  engine::Log::RemoveThreadedHandler(handler);
+  // The exception's type and message, with the pump as its place.
+  EXPECT_EQ(exceptions, (std::vector<std::pair<std::string, std::string>>{
+                            {"std::runtime_error: callback failed", "FileDownloadSystem::Update"}}));
   EXPECT_EQ(calls[0], 1);
   EXPECT_EQ(calls[1], 1);
   EXPECT_EQ(calls[2], 0);
@@ -288,6 +298,44 @@ TEST_F(FileDownloadSystemTest, HooksRegisteredTwiceSelfRemovingAndUnknown) {
   EXPECT_EQ(a->calls, 2);
   EXPECT_EQ(b->calls, 4);
   a->self.reset();
+}
+
+// None can't be stepped: each registration refuses it at the call, and the
+// registrations already there are stepped as before.
+TEST_F(FileDownloadSystemTest, NoneIsRefusedAtRegistration) {
+  struct Hook : ICheckUpdate {
+    int calls = 0;
+    void CheckUpdate() override { ++calls; }
+  };
+  auto hook = std::make_shared<Hook>();
+  Service().AddCheckUpdate(hook);
+  auto group = std::make_shared<DownLoadHanderGroup>();
+  int groupDone = 0;
+  group->OnCallBack = [&] { ++groupDone; };
+
+  struct Case {
+    const char* call;
+    std::function<void()> run;
+  };
+  for (const auto& c : {Case{"FileDownloadSystem::AddCheckUpdate", [] { Service().AddCheckUpdate(nullptr); }},
+                        Case{"FileDownloadSystem::AddHanderGroup", [] { Service().AddHanderGroup(nullptr); }},
+                        Case{"DownLoadHanderGroup::AddHander", [&] { group->AddHander(nullptr); }}}) {
+    SCOPED_TRACE(c.call);
+    try {
+      c.run();
+      ADD_FAILURE() << "accepted none";
+    } catch (const engine::MissingReferenceError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.call), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(Service().CheckUpdateList.size(), 1u);
+  EXPECT_TRUE(group->DownloadHanders.empty());
+
+  group->StartUpdate();
+  Pump();
+  EXPECT_EQ(hook->calls, 1);
+  EXPECT_EQ(groupDone, 1);
+  EXPECT_EQ(log.CountType(engine::LogType::Exception), 0);
 }
 
 TEST_F(FileDownloadSystemTest, ARecordChangedAfterTheCallHasNoEffect) {

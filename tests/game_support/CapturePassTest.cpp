@@ -2,6 +2,7 @@
 
 #include "engine/Platform.h"
 #include "engine/Scene.h"
+#include "engine/render/CommandBufferPool.h"
 #include "engine/render/ScriptableRenderer.h"
 #include "game_support/InterceptGameFaeture.h"
 #include "support/TestSupport.h"
@@ -220,14 +221,49 @@ TEST_F(CaptureTest, FinishActionThatArmsAgainKeepsItsOwnFinishForTheNextCapture)
   EXPECT_FALSE(InterceptGamePass::isIntercept);
 }
 
+// A copy that fails is logged and ends the capture like a copy made: the
+// finish actions run (the game code waits for them), the after-copy callback
+// does not (there is nothing to hand it), and the pooled buffer goes back.
 TEST_F(CaptureTest, ArmingWithoutTargetIsReportedAndStillFinishes) {
+  auto probe = CommandBufferPool::Get("probe");
+  CommandBufferPool::Release(probe);  // next in line for the copy
   int finished = 0, callbacks = 0;
   InterceptGamePass::SetRenderTexture(nullptr, [&] { ++finished; }, [&](auto&&...) { ++callbacks; });
-  Frame(MakeCamera("GuiCamera", CameraType::Game, kRed));
+  auto cam = MakeCamera("GuiCamera", CameraType::Game, kRed);
+  Frame(cam);
   EXPECT_EQ(log.CountType(LogType::Exception), 1);
   EXPECT_EQ(log.Count("copy into no render texture"), 1);
   EXPECT_EQ(callbacks, 0);
   EXPECT_EQ(finished, 1);
+  EXPECT_FALSE(InterceptGamePass::isIntercept);
+  auto again = CommandBufferPool::Get("again");
+  EXPECT_EQ(again.get(), probe.get());
+  EXPECT_TRUE(again->commands().empty());
+  CommandBufferPool::Release(again);
+
+  // Nothing is left behind: the next capture copies as usual.
+  auto target = Target();
+  InterceptGamePass::SetRenderTexture(target, nullptr, [&](auto&&...) { ++callbacks; });
+  Frame(cam);
+  EXPECT_TRUE(Filled(*target, kRed));
+  EXPECT_EQ(callbacks, 1);
+  EXPECT_EQ(log.CountType(LogType::Exception), 1);
+}
+
+TEST_F(CaptureTest, AFinishActionThatThrowsIsLoggedAndTheOthersStillRun) {
+  std::vector<std::string> calls;
+  InterceptGamePass::SetRenderTexture(Target(), [&] { calls.push_back("first"); }, nullptr);
+  InterceptGamePass::SetRenderTexture(Target(), [&] {
+    calls.push_back("second");
+    throw std::runtime_error("finish failed");
+  }, nullptr);
+  InterceptGamePass::SetRenderTexture(Target(), [&] { calls.push_back("third"); }, nullptr);
+  Frame(MakeCamera("GuiCamera", CameraType::Game, kRed));
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(log.Count("finish failed"), 1);
+  EXPECT_EQ(log.CountType(LogType::Exception), 1);
+  EXPECT_FALSE(InterceptGamePass::isIntercept);
+  EXPECT_TRUE(InterceptGamePass::_finish.empty());
 }
 
 TEST_F(CaptureTest, FeatureCreatedAnewMakesANewPassAndKeepsTheCapture) {

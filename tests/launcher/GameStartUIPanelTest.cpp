@@ -226,6 +226,43 @@ TEST_F(PanelTest, MessagesAndPopupWindow) {
   EXPECT_FALSE(s.window->gameObject()->activeSelf());
 }
 
+// The window's own texts may be missing (a table with only the IDs every
+// table holds, or none that could be read): its buttons still answer, and the
+// missing texts show as "#<id>", each logged once.
+TEST_F(PanelTest, PopupWithoutItsTextsStillAnswers) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> json;  // none: no resource file
+  };
+  for (const auto& c : {Case{"only 7, 8, 9", R"({"configList":[{"ID":7,"txt":"a"},{"ID":8,"txt":"b"},{"ID":9,"txt":"c"}]})"},
+                        Case{"unreadable", std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(tmp / "Resources");
+    if (c.json) Table(*c.json);
+    engine::Scene scene;
+    auto s = LoadingScreen::Build(scene);
+    LogCapture log;
+    std::vector<std::string> answers;
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_NO_THROW(s.panel->ShowPopWindow(LoadingPopupWindow::kNetworkError, "no network",
+                                             [&] { answers.push_back("cancel"); }, [&] { answers.push_back("ok"); }));
+      EXPECT_TRUE(s.window->gameObject()->activeSelf());
+      EXPECT_EQ(s.tip->text, "#110");
+      EXPECT_EQ(s.popupMessage->text, "no network");
+      EXPECT_EQ(s.okCaption->text, "#112");
+      EXPECT_EQ(s.cancelCaption->text, "#113");
+      (round == 0 ? s.ok : s.cancel)->Click();
+      EXPECT_FALSE(s.window->gameObject()->activeSelf());
+    }
+    EXPECT_EQ(answers, (std::vector<std::string>{"ok", "cancel"}));
+    ASSERT_NO_THROW(s.panel->ShowPopWindow(LoadingPopupWindow::kStorageError, "full", nullptr, nullptr));
+    EXPECT_EQ(s.tip->text, "#111");
+    // Once per missing text, not once per showing.
+    EXPECT_EQ(log.CountType(engine::LogType::Error), 4);
+    EXPECT_EQ(log.Count("no text 112"), 1);
+  }
+}
+
 TEST_F(PanelTest, UnassignedWidgetsFailClearly) {
   Table(R"({"configList":[]})");
   engine::Scene scene;
@@ -237,6 +274,14 @@ TEST_F(PanelTest, UnassignedWidgetsFailClearly) {
   auto source = std::make_shared<SliderData>();
   source->CcurrValue = [] { return 1.0f; };
   EXPECT_THROW(panel->SetSlider(source), engine::MissingReferenceError);
+
+  // A window without its title label fails, but its buttons are wired first.
+  auto s = LoadingScreen::Build(scene);
+  s.window->Text_Tip = nullptr;
+  bool ok = false;
+  EXPECT_THROW(s.panel->ShowPopWindow(0, "x", nullptr, [&] { ok = true; }), engine::MissingReferenceError);
+  s.ok->Click();
+  EXPECT_TRUE(ok);
 }
 
 TEST_F(PanelTest, LogoFollowsLanguage) {

@@ -1,35 +1,21 @@
 #include "engine/render/ScriptableRenderer.h"
 
 #include <algorithm>
-#include <exception>
-#include <string>
 
-#include "engine/Log.h"
+#include "engine/Guard.h"
 #include "engine/render/CommandBufferPool.h"
 
 namespace engine::render {
 namespace {
 
-template <class F>
-void Guard(F&& f, const char* where) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::Exception(e, where);
-  } catch (...) {
-    Log::Error(std::string("unknown exception in ") + where);
-  }
-}
-
-// Runs a step that records into a pooled buffer, then executes and returns it.
+// Runs a step that records into a pooled buffer, then executes it.
 template <class F>
 void WithBuffer(ScriptableRenderContext& context, const char* where, F&& f) {
-  auto cmd = CommandBufferPool::Get(where);
-  Guard([&] {
+  CommandBufferPool::Scoped cmd(where);
+  Guarded(where, [&] {
     f(*cmd);
     context.ExecuteCommandBuffer(*cmd);
-  }, where);
-  CommandBufferPool::Release(cmd);
+  });
 }
 
 }  // namespace
@@ -79,7 +65,7 @@ void ScriptableRenderer::RenderCamera(ScriptableRenderContext& context, const st
                                       size_t stackIndex, std::vector<std::shared_ptr<ScriptableRenderPass>>& stackPasses) {
   RenderingData data{CameraData{camera, camera->targetDescriptor()}};
   queue_.clear();
-  for (auto& f : features_) Guard([&] { f->AddRenderPasses(*this, data); }, "AddRenderPasses");
+  for (auto& f : features_) Guarded("AddRenderPasses", [&] { f->AddRenderPasses(*this, data); });
 
   if (targets_.size() <= stackIndex) targets_.resize(stackIndex + 1);
   auto& target = targets_[stackIndex];
@@ -87,7 +73,7 @@ void ScriptableRenderer::RenderCamera(ScriptableRenderContext& context, const st
     target = std::make_shared<RTHandle>(std::make_shared<RenderTexture>(data.cameraData.cameraTargetDescriptor));
   target->rt()->Fill(camera->backgroundColor);
   cameraColorTarget_ = target;
-  for (auto& f : features_) Guard([&] { f->SetupRenderPasses(*this, data); }, "SetupRenderPasses");
+  for (auto& f : features_) Guarded("SetupRenderPasses", [&] { f->SetupRenderPasses(*this, data); });
 
   auto passes = std::move(queue_);
   queue_.clear();
@@ -96,7 +82,7 @@ void ScriptableRenderer::RenderCamera(ScriptableRenderContext& context, const st
   for (auto& pass : passes)
     WithBuffer(context, "Configure", [&](CommandBuffer& cmd) { pass->Configure(cmd, data.cameraData.cameraTargetDescriptor); });
   for (auto& pass : passes) {
-    Guard([&] { pass->Execute(context, data); }, "Execute");
+    Guarded("Execute", [&] { pass->Execute(context, data); });
     if (std::find(stackPasses.begin(), stackPasses.end(), pass) == stackPasses.end()) stackPasses.push_back(pass);
   }
 }
