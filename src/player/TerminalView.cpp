@@ -144,14 +144,15 @@ void TerminalView::Redraw(const State& s) {
   lastLines_ = lines.size();
 }
 
-// Only the bar moved (and, for downloads, the file count in the message): such a change may wait.
+// Only the bar moved (and the counts of the download message): such a change may wait.
 bool TerminalView::Paced(const State& from, const State& to) const {
   if (!from.barShown || !to.barShown || from.bar != to.bar || from.maxValue != to.maxValue) return false;
   if (from.popupShown != to.popupShown || (to.popupShown && !(from.title == to.title && from.popupMessage == to.popupMessage &&
                                                               from.okCaption == to.okCaption &&
                                                               from.cancelCaption == to.cancelCaption)))
     return false;
-  return from.message == to.message || to.bar == Bar::Downloading;
+  return from.message == to.message || to.bar == Bar::Downloading ||
+         (DownloadTotal(from.message) && DownloadTotal(to.message));
 }
 
 void TerminalView::WriteChanges(const State& from, const State& to) {
