@@ -1,25 +1,15 @@
 // gamestart-content: makes a content signing key pair and publishes a folder of game modules
 // as a content set the update coordinator can fetch and verify.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <map>
-#include <random>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/Digest.h"
+#include "content_update/ContentSet.h"
+#include "engine/Files.h"
 #include "engine/Signature.h"
-#include "launcher/ContentVerifier.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +18,46 @@ namespace {
 constexpr const char* kUsage =
     "usage: gamestart-content keygen PRIVATE_KEY PUBLIC_KEY\n"
     "       gamestart-content publish --key PRIVATE_KEY [--platform NAME] --asset-version N\n"
-    "                                 --content-version N SRC_DIR OUT_DIR\n";
+    "                                 --content-version N [--allow-lower-content-version]\n"
+    "                                 SRC_DIR OUT_DIR\n"
+    "       gamestart-content --help\n";
+
+constexpr const char* kHelp =
+    "gamestart-content makes the key pair that signs game content, and publishes a folder of game\n"
+    "modules as a signed content set that the gamestart player downloads, verifies and loads.\n"
+    "\n"
+    "commands:\n"
+    "  keygen   Makes a new key pair, e.g. content.key content_public_key.pem. Neither file may\n"
+    "           exist yet: a key is never overwritten.\n"
+    "  publish  Copies every file under SRC_DIR into OUT_DIR/NAME/N/Dll/ (NAME: --platform,\n"
+    "           Android unless given; N: the asset version), writes their MD5 list MD5List.json\n"
+    "           and its signature MD5List.json.sig beside them, and last points\n"
+    "           OUT_DIR/NAME/version.json at the new set. Serve OUT_DIR as the resource server\n"
+    "           (the player's --asset-url). On failure nothing of the new set is left and the\n"
+    "           published version.json is untouched.\n"
+    "\n"
+    "two versions:\n"
+    "  --asset-version N    Where the set lies: N is one folder of the download addresses\n"
+    "                       (ASSET_URL/NAME/N/Dll/...). Each publish needs a new one; a published\n"
+    "                       asset version is never replaced.\n"
+    "  --content-version N  The trust counter inside the signed list. A client remembers the\n"
+    "                       highest content version it accepted and refuses any set below it, so\n"
+    "                       an old signed set cannot be served again to roll clients back.\n"
+    "                       publish refuses a content version that is not above the one\n"
+    "                       OUT_DIR/NAME/version.json points at now.\n"
+    "  --allow-lower-content-version\n"
+    "                       Publishes such a content version anyway, with a warning: clients that\n"
+    "                       accepted a higher one refuse the new set.\n"
+    "\n"
+    "key files:\n"
+    "  content.key              The private key (PRIVATE_KEY): it signs the sets. Keep it secret\n"
+    "                           and out of version control: whoever holds it can publish code\n"
+    "                           your players will run. keygen makes it readable by you alone.\n"
+    "  content_public_key.pem   The public key (PUBLIC_KEY): the clients check the sets with it.\n"
+    "                           It goes into the package (the packaged content folder), or to\n"
+    "                           the player with --content-key FILE.\n"
+    "\n"
+    "exit status: 0 done, 1 failed, 2 bad usage.\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -37,44 +66,6 @@ struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure("cannot read " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Writes a new file that must not exist yet; `mode` applies from creation on.
-void WriteNew(const fs::path& path, const std::string& content, mode_t mode) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) throw Failure("cannot create " + path.string() + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      fs::remove(path);
-      throw Failure("cannot write " + path.string() + ": " + std::strerror(errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    fs::remove(path);
-    throw Failure("cannot write " + path.string() + ": " + std::strerror(errno));
-  }
-}
-
-// Replaces `path` atomically: readers see the old file or the new one, never a part.
-void WriteAtomic(const fs::path& path, const std::string& content) {
-  fs::path temp = path;
-  temp += ".tmp-" + std::to_string(::getpid());
-  fs::remove(temp);
-  WriteNew(temp, content, 0644);
-  fs::rename(temp, path);
-}
-
 int Keygen(const std::vector<std::string>& args) {
   if (args.size() != 2) throw UsageError("keygen takes PRIVATE_KEY PUBLIC_KEY");
   fs::path priv = args[0], pub = args[1];
@@ -82,11 +73,18 @@ int Keygen(const std::vector<std::string>& args) {
   for (const auto& p : {priv, pub})
     if (fs::exists(fs::symlink_status(p))) throw Failure(p.string() + " exists already");
   auto keys = engine::Signature::GenerateKeyPair();
-  WriteNew(priv, keys.privatePem, 0600);
+  // The private key is never readable by others, not even as a temporary.
+  engine::files::AtomicFile privFile(priv, engine::files::Durability::Durable, {}, 0600);
+  privFile.Write(keys.privatePem);
+  engine::files::AtomicFile pubFile(pub, engine::files::Durability::Durable, {}, 0644);
+  pubFile.Write(keys.publicPem);
+  privFile.Commit();
   try {
-    WriteNew(pub, keys.publicPem, 0644);
+    pubFile.Commit();
   } catch (...) {
-    fs::remove(priv);
+    // Half a pair is no use; the private key was made just now.
+    std::error_code ignored;
+    fs::remove(priv, ignored);
     throw;
   }
   std::cout << "private key: " << priv.string() << " (keep it secret)\npublic key: " << pub.string() << "\n";
@@ -101,6 +99,7 @@ std::int64_t Number(const std::string& option, const std::string& text) {
 
 struct PublishOptions {
   std::string key, platform = "Android", assetVersion, contentVersion;
+  bool allowLower = false;
   std::vector<std::string> dirs;
 };
 
@@ -115,6 +114,7 @@ PublishOptions ParsePublish(const std::vector<std::string>& args) {
     else if (args[i] == "--platform") value(o.platform);
     else if (args[i] == "--asset-version") value(o.assetVersion);
     else if (args[i] == "--content-version") value(o.contentVersion);
+    else if (args[i] == "--allow-lower-content-version") o.allowLower = true;
     else if (args[i].starts_with("--")) throw UsageError("unknown option " + args[i]);
     else o.dirs.push_back(args[i]);
   }
@@ -128,66 +128,41 @@ PublishOptions ParsePublish(const std::vector<std::string>& args) {
   return o;
 }
 
-struct SourceFile {
-  std::string name;
-  fs::path path;
-};
-
-std::vector<SourceFile> CollectFiles(const fs::path& src) {
-  if (!fs::is_directory(src)) throw Failure(src.string() + " is not a folder");
-  std::vector<SourceFile> files;
-  for (const auto& entry : fs::recursive_directory_iterator(src)) {
-    if (entry.is_directory()) continue;
-    if (!entry.is_regular_file()) throw Failure("not a regular file: " + entry.path().string());
-    auto name = fs::relative(entry.path(), src).generic_string();
-    if (auto reason = ContentVerifier::UnsafeNameReason(name); !reason.empty())
-      throw Failure("cannot publish " + name + ": " + reason);
-    if (entry.file_size() == 0) throw Failure("cannot publish the empty file " + name);
-    files.push_back({name, entry.path()});
+// Clients never go below a content version they accepted, so a release must be above the
+// published one.
+void GuardContentVersion(const PublishOptions& o, std::int64_t contentVersion) {
+  const fs::path published = fs::path(o.dirs[1]) / o.platform / ContentSet::kVersionFile;
+  std::optional<std::int64_t> current;
+  try {
+    current = ContentSet::PublishedContentVersion(o.dirs[1], o.platform);
+  } catch (const std::exception& e) {
+    std::string what = "cannot read the published content version (" + published.string() + "): " + e.what();
+    if (!o.allowLower) throw Failure(what + "; give --allow-lower-content-version to publish anyway");
+    std::cerr << "gamestart-content: warning: " << what << "\n";
+    return;
   }
-  std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.name < b.name; });
-  return files;
+  if (!current || contentVersion > *current) return;
+  std::string what = "content version " + std::to_string(contentVersion) + " is not above the published " +
+                     std::to_string(*current) + " (" + published.string() + "); clients that accepted " +
+                     std::to_string(*current) + " refuse it";
+  if (!o.allowLower)
+    throw Failure(what + ". Give a higher --content-version, or --allow-lower-content-version to publish anyway");
+  std::cerr << "gamestart-content: warning: " << what << "\n";
 }
 
 int Publish(const std::vector<std::string>& args) {
   auto o = ParsePublish(args);
-  auto privateKey = ReadAll(o.key);
-  auto files = CollectFiles(o.dirs[0]);
-  fs::path platformDir = fs::path(o.dirs[1]) / o.platform;
-  fs::path versionDir = platformDir / o.assetVersion;
-  if (fs::exists(fs::symlink_status(versionDir)))
-    throw Failure("asset version " + o.assetVersion + " is published already: " + versionDir.string());
-
-  // Built in a scratch folder and renamed into place, so a server never serves half a set.
-  fs::create_directories(platformDir);
-  fs::path scratch = platformDir / ("." + o.assetVersion + ".publishing-" + std::to_string(::getpid()));
-  fs::remove_all(scratch);
-  try {
-    fs::path dll = scratch / "Dll";
-    nlohmann::json entries = nlohmann::json::array();
-    for (const auto& f : files) {
-      fs::create_directories((dll / f.name).parent_path());
-      fs::copy_file(f.path, dll / f.name);
-      entries.push_back({{"fileName", f.name}, {"md5", engine::Digest::Md5FileHex(f.path)},
-                         {"size", static_cast<std::int64_t>(fs::file_size(f.path))}});
-    }
-    nlohmann::json list = {{"contentVersion", Number("--content-version", o.contentVersion)}, {"fileInfo", entries}};
-    auto listText = list.dump(2) + "\n";
-    auto signature = engine::Signature::Sign(privateKey, engine::Signature::Bytes(listText));
-    WriteNew(dll / "MD5List.json", listText, 0644);
-    WriteNew(dll / "MD5List.json.sig", std::string(signature.begin(), signature.end()), 0644);
-    fs::rename(scratch, versionDir);
-  } catch (...) {
-    fs::remove_all(scratch);
-    throw;
-  }
-  nlohmann::json version = {{"version", o.assetVersion},       {"buildVersion", o.contentVersion},
-                            {"assetVersion", o.assetVersion},  {"apkVersion", ""},
-                            {"isHotFix", true},                {"isShowProgressBar", true},
-                            {"isLoadLocalArchives", false}};
-  WriteAtomic(platformDir / "version.json", version.dump(2) + "\n");
-  std::cout << "published " << files.size() << " files as " << o.platform << " asset version " << o.assetVersion
-            << " (content version " << o.contentVersion << ") into " << fs::path(o.dirs[1]).string() << "\n";
+  ContentSet::Release release;
+  release.source = o.dirs[0];
+  release.out = o.dirs[1];
+  release.platform = o.platform;
+  release.assetVersion = static_cast<std::int32_t>(Number("--asset-version", o.assetVersion));
+  release.contentVersion = Number("--content-version", o.contentVersion);
+  GuardContentVersion(o, release.contentVersion);
+  release.privateKeyPem = engine::files::ReadFile(o.key);
+  auto count = ContentSet::Publish(release);
+  std::cout << "published " << count << " files as " << o.platform << " asset version " << release.assetVersion
+            << " (content version " << release.contentVersion << ") into " << release.out.string() << "\n";
   return 0;
 }
 
@@ -196,10 +171,11 @@ int Publish(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-      std::cout << kUsage;
-      return args.empty() ? 2 : 0;
+    if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; })) {
+      std::cout << kUsage << "\n" << kHelp;
+      return 0;
     }
+    if (args.empty()) throw UsageError("no command given");
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "keygen") return Keygen(rest);
     if (args[0] == "publish") return Publish(rest);

@@ -21,6 +21,8 @@ const MD5FileInfo& OrEmpty(const std::shared_ptr<MD5FileInfo>& entry) {
 // the memory of the list itself.
 class ListReader : public nlohmann::json_sax<json> {
  public:
+  explicit ListReader(AssetMD5Info::Reading* reading) : reading_(reading) {}
+
   std::shared_ptr<MD5FileList> entries;  // null: absent list
 
   bool null() override { return Scalar(Kind::Null); }
@@ -57,7 +59,13 @@ class ListReader : public nlohmann::json_sax<json> {
   }
   bool end_object() override {
     if (skip_ > 0) return Close();
-    where_ = where_ == Where::Entry ? Where::List : Where::Done;
+    if (where_ == Where::Entry) {
+      if (reading_ && reading_->checkEntry)
+        reading_->checkEntry(*entries->items().back(), entries->items().size() - 1);
+      where_ = Where::List;
+    } else {
+      where_ = Where::Done;
+    }
     return true;
   }
   bool start_array(std::size_t) override {
@@ -79,7 +87,11 @@ class ListReader : public nlohmann::json_sax<json> {
   bool key(string_t& k) override {
     if (skip_ > 0) return true;
     key_ = std::move(k);
-    if (where_ == Where::Root) where_ = key_ == "fileInfo" ? Where::ListValue : Where::RootValue;
+    if (where_ == Where::Root) {
+      where_ = key_ == "fileInfo" ? Where::ListValue : Where::RootValue;
+      // A later "contentVersion" counts, whatever it is, as in a document.
+      if (reading_ && key_ == "contentVersion") reading_->contentVersion.reset();
+    }
     return true;
   }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
@@ -108,7 +120,10 @@ class ListReader : public nlohmann::json_sax<json> {
     if (skip_ > 0) return true;
     switch (where_) {
       case Where::Top: Fail("not a JSON object");
-      case Where::RootValue: where_ = Where::Root; return true;
+      case Where::RootValue:
+        if (reading_ && kind == Kind::Integer && key_ == "contentVersion") reading_->contentVersion = number_;
+        where_ = Where::Root;
+        return true;
       case Where::ListValue:
         if (kind != Kind::Null) Fail("fileInfo is not an array");
         entries = nullptr;
@@ -142,6 +157,7 @@ class ListReader : public nlohmann::json_sax<json> {
   }
   [[noreturn]] static void Fail(const std::string& what) { throw engine::FormatError("MD5 list: " + what); }
 
+  AssetMD5Info::Reading* reading_;
   Where where_ = Where::Top;
   int skip_ = 0;
   std::string key_;
@@ -184,14 +200,16 @@ std::int32_t AssetMD5Info::Stot(const MD5FileInfo& a, const MD5FileInfo& b) {
   return 0;
 }
 
-AssetMD5Info AssetMD5Info::FromJson(std::string_view text) {
-  ListReader reader;
+AssetMD5Info AssetMD5Info::FromJson(std::string_view text, Reading* reading) {
+  if (reading) reading->contentVersion.reset();
+  ListReader reader(reading);
   json::sax_parse(text.begin(), text.end(), &reader);
   return AssetMD5Info(std::move(reader.entries));
 }
 
-std::string AssetMD5Info::ToJson() const {
+std::string AssetMD5Info::ToJson(std::optional<std::int64_t> contentVersion) const {
   json doc = json::object();
+  if (contentVersion) doc["contentVersion"] = *contentVersion;
   if (!fileInfo) {
     doc["fileInfo"] = nullptr;
     return doc.dump();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,8 +26,9 @@ using MD5FileList =
     engine::LockedList<std::shared_ptr<MD5FileInfo>, std::deque<std::shared_ptr<MD5FileInfo>>, std::recursive_mutex>;
 
 // The MD5 list of a content set. JSON form:
-//   {"fileInfo": [{"fileName": "a.dll", "md5": "<32 hex>", "size": 123}, ...]}
-// where an absent text or list is null (or left out).
+//   {"contentVersion": 7, "fileInfo": [{"fileName": "a.dll", "md5": "<32 hex>", "size": 123}, ...]}
+// where an absent text or list is null (or left out); "contentVersion" is the content set's, not
+// the record's, and is optional here.
 class AssetMD5Info {
  public:
   // Keeps the very list object (nothing copied); an absent list stays absent.
@@ -39,9 +41,19 @@ class AssetMD5Info {
   // Smallest size first; entries of equal size in no fixed order.
   void Sort();
 
-  // Throws engine::FormatError with what is wrong and where.
-  static AssetMD5Info FromJson(std::string_view text);
-  std::string ToJson() const;
+  // What a caller asks of the reader beyond the records, answered in the same pass over the text.
+  struct Reading {
+    // Called with each entry and its index as soon as the entry's object closes; it throws to
+    // stop the read.
+    std::function<void(const MD5FileInfo&, std::size_t)> checkEntry;
+    // Out: the root's "contentVersion" when it is a 64-bit signed integer.
+    std::optional<std::int64_t> contentVersion;
+  };
+
+  // Throws engine::FormatError with what is wrong and where (or what checkEntry throws).
+  static AssetMD5Info FromJson(std::string_view text, Reading* reading = nullptr);
+  // `contentVersion`, when given, is written before the list.
+  std::string ToJson(std::optional<std::int64_t> contentVersion = std::nullopt) const;
 
  private:
   static std::int32_t Stot(const MD5FileInfo& a, const MD5FileInfo& b);

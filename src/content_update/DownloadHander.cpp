@@ -23,4 +23,12 @@ std::string DownloadHander::Text() const {
   return receiver ? receiver->text() : std::string();
 }
 
+std::uint64_t DownloadHander::bodySize() const {
+  return HttpRequestOperation ? HttpRequestOperation->webRequest()->downloadedBytes() : 0;
+}
+
+std::string DownloadHander::bodyMD5() const {
+  return HttpRequestOperation ? HttpRequestOperation->webRequest()->bodyMD5() : std::string();
+}
+
 }  // namespace ThirdParty::DownloadSystem

@@ -31,6 +31,11 @@ class DownloadHander : public engine::Object {
   // The current request's text; empty before the first attempt. Throws
   // engine::NotSupportedError for a download written to a file.
   std::string Text() const;
+  // Body bytes received by the current attempt; 0 before the first.
+  std::uint64_t bodySize() const;
+  // Lower-case hex MD5 of the body, computed while it arrived, once an attempt has succeeded with
+  // the record's hashBody set (into memory or into a file); empty otherwise.
+  std::string bodyMD5() const;
 };
 
 }  // namespace ThirdParty::DownloadSystem

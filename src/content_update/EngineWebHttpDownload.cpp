@@ -39,6 +39,8 @@ void EngineWebHttpDownload::ProStartDown() {
   if (!downloadFileData.localPath.empty())
     _httpRequest->SetReceiver(std::make_shared<engine::net::FileReceiver>(downloadFileData.localPath));
   _httpRequest->timeout = timeOut;
+  if (downloadFileData.bodyLimit > 0) _httpRequest->bodyLimit = static_cast<std::uint64_t>(downloadFileData.bodyLimit);
+  _httpRequest->hashBody = downloadFileData.hashBody;
   _httpRequestOperation = _httpRequest->Send();
   if (DownloadHander) DownloadHander->HttpRequestOperation = _httpRequestOperation;
 }

@@ -92,6 +92,26 @@ Digest::Md5Value Digest::Md5File(const std::filesystem::path& path) {
   return Final(ctx.get());
 }
 
+struct Digest::Md5Stream::Context {
+  Ctx ctx = NewContext();
+};
+
+Digest::Md5Stream::Md5Stream() : context_(std::make_unique<Context>()) {}
+
+Digest::Md5Stream::~Md5Stream() = default;
+
+void Digest::Md5Stream::Update(std::span<const std::uint8_t> bytes) {
+  if (!context_) throw std::logic_error("MD5 stream already finished");
+  if (EVP_DigestUpdate(context_->ctx.get(), bytes.data(), bytes.size()) != 1)
+    throw std::runtime_error("MD5 digest failed");
+}
+
+Digest::Md5Value Digest::Md5Stream::Finish() {
+  if (!context_) throw std::logic_error("MD5 stream already finished");
+  auto context = std::move(context_);
+  return Final(context->ctx.get());
+}
+
 std::string Digest::ToHex(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out(bytes.size() * 2, '\0');

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -22,6 +23,22 @@ class Digest {
 
   // Two lower-case hex digits per byte, no separators.
   static std::string ToHex(std::span<const std::uint8_t> bytes);
+
+  // MD5 of bytes that arrive in pieces. Update and Finish throw std::runtime_error when OpenSSL
+  // fails; Finish ends the stream (a further call throws std::logic_error).
+  class Md5Stream {
+   public:
+    Md5Stream();
+    ~Md5Stream();
+    Md5Stream(const Md5Stream&) = delete;
+    Md5Stream& operator=(const Md5Stream&) = delete;
+    void Update(std::span<const std::uint8_t> bytes);
+    Md5Value Finish();
+
+   private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+  };
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include "content_update/AssetMD5Info.h"
 #include "content_update/CheckFilePool.h"
+#include "content_update/ContentSet.h"
 #include "content_update/DownLoadHanderGroup.h"
 #include "content_update/FileDownloadSystem.h"
 #include "content_update/HotSyncContent.h"
@@ -20,10 +21,9 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/StorageSpace.h"
 #include "engine/net/Url.h"
-#include "launcher/ContentVerifier.h"
 #include "launcher/GameStart.h"
-#include "launcher/StorageSpace.h"
 
 namespace fs = std::filesystem;
 using ThirdParty::HotSyncContent;
@@ -102,7 +102,7 @@ void UpdateCoordinator::Start(std::shared_ptr<IDownloadUI> ui, std::shared_ptr<G
 
 void UpdateCoordinator::Begin() {
   try {
-    publicKey_ = ContentVerifier::PublicKey().value_or("");
+    publicKey_ = ContentSet::PublicKey().value_or("");
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("update: ") + e.what());
   }
@@ -136,7 +136,7 @@ void UpdateCoordinator::OnVersion() {
   auto json = nlohmann::json::parse(data->begin(), data->end());
   auto info = std::make_shared<versionInfo>(json.get<versionInfo>());
   if (!info->assetVersion) throw ContentRejectedError("version.json without \"assetVersion\"");
-  auto number = ContentVerifier::AssetVersionNumber(*info->assetVersion);
+  auto number = ContentSet::AssetVersionNumber(*info->assetVersion);
   HotSyncContent::VersionInfo = info;
   HotSyncContent::Currversion = info->version;
   HotSyncContent::assetsVer = number;
@@ -167,12 +167,9 @@ void UpdateCoordinator::OnList() {
   listHandle_.reset();
   signatureHandle_.reset();
   if (!list || !signature) throw std::runtime_error("the MD5 list or its signature could not be downloaded from " + DllUrl());
-  contentVersion_ = ContentVerifier::CheckList(publicKey_, *list, *signature, TrustedVersion());
-  auto info = AssetMD5Info::FromJson(std::string(list->begin(), list->end()));
-  info.Deduplication();
-  info.Sort();
-  entries_.clear();
-  if (info.fileInfo) entries_.assign(info.fileInfo->items().begin(), info.fileInfo->items().end());
+  auto set = ContentSet::Read(publicKey_, *list, *signature, TrustedVersion());
+  contentVersion_ = set.contentVersion;
+  entries_.assign(set.files.fileInfo->items().begin(), set.files.fileInfo->items().end());
   engine::Log::Info("update: accepted content version " + std::to_string(contentVersion_) + " with " +
                     std::to_string(entries_.size()) + " files");
   Run(kTextDownloadFailed, kPopStorage, [this] { CheckPrivate(); });
@@ -218,11 +215,11 @@ void UpdateCoordinator::CheckSpace() {
     return;
   }
   auto needed = TotalSize(pending_);
-  auto available = StorageSpace::Available(engine::Application::persistentDataPath());
-  if (!StorageSpace::Fits(needed, available)) {
+  auto available = engine::StorageSpace::Available(engine::Application::persistentDataPath());
+  if (!engine::StorageSpace::Fits(needed, available)) {
     engine::Log::Error("update: " + std::to_string(needed) + " bytes to download, " + std::to_string(available) +
                        " bytes free");
-    Fail(kPopStorage, Replace(Text(kTextNoSpace), "{0}", StorageSpace::Megabytes(needed)),
+    Fail(kPopStorage, Replace(Text(kTextNoSpace), "{0}", engine::StorageSpace::Megabytes(needed)),
          [this] { Run(kTextNoSpace, kPopStorage, [this] { CheckSpace(); }); });
     return;
   }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "content_update/ContentSet.h"
 #include "content_update/HotSyncContent.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -19,7 +20,6 @@
 #include "engine/Time.h"
 #include "engine/render/ScriptableRenderer.h"
 #include "game_support/InterceptGameFaeture.h"
-#include "launcher/ContentVerifier.h"
 #include "launcher/GameStartUIPanel.h"
 #include "player/KeyboardInput.h"
 #include "player/LogRelay.h"
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   engine::Log::SetStderr(options.verbose);
   engine::Log::SetFile(data / "gamestart.log");
   if (options.assetUrl) ThirdParty::HotSyncContent::AssetURL = *options.assetUrl;
-  if (options.contentKey) ContentVerifier::publicKeyPath = fs::absolute(*options.contentKey).string();
+  if (options.contentKey) ContentSet::publicKeyPath = fs::absolute(*options.contentKey).string();
   engine::Log::Info("gamestart " + options.appVersion + ": package " + package.string() + ", data " + data.string());
 
   engine::Scene scene;

@@ -170,3 +170,38 @@ TEST(AssetMD5Info, MalformedJsonIsAFormatErrorSayingWhat) {
   AssetMD5Info badText(List({Entry("\xff")}));
   EXPECT_THROW(badText.ToJson(), engine::FormatError);
 }
+
+TEST(AssetMD5Info, ReadingSeesEachWholeEntryAndTheContentVersionInTheSamePass) {
+  AssetMD5Info::Reading reading;
+  std::vector<std::tuple<std::string, std::int64_t, std::size_t>> seen;
+  reading.checkEntry = [&](const MD5FileInfo& e, std::size_t index) {
+    seen.emplace_back(e.fileName.value_or("<none>"), e.size, index);
+    if (e.fileName == "stop") throw std::runtime_error("stopped");
+  };
+  auto info = AssetMD5Info::FromJson(
+      R"({"fileInfo":[{"fileName":"a","size":3},{"size":4,"fileName":"b"}],"x":{"contentVersion":1},"contentVersion":9})",
+      &reading);
+  EXPECT_THAT(seen, ElementsAre(std::tuple("a", 3, 0u), std::tuple("b", 4, 1u)));
+  EXPECT_EQ(reading.contentVersion, 9);
+
+  // What the check throws ends the read at that entry.
+  seen.clear();
+  EXPECT_THROW(AssetMD5Info::FromJson(R"({"fileInfo":[{"fileName":"stop"},{"fileName":"never"}]})", &reading),
+               std::runtime_error);
+  EXPECT_EQ(seen.size(), 1u);
+
+  // Only a 64-bit integer at the root counts, the last one given; a reading starts afresh.
+  reading.checkEntry = nullptr;
+  for (const char* text : {"{}", R"({"contentVersion":"9"})", R"({"contentVersion":1.5})",
+                           R"({"contentVersion":18446744073709551615})", R"({"a":{"contentVersion":3}})",
+                           R"({"contentVersion":3,"contentVersion":null})", R"({"contentVersion":[3]})"}) {
+    reading.contentVersion = 1;
+    AssetMD5Info::FromJson(text, &reading);
+    EXPECT_EQ(reading.contentVersion, std::nullopt) << text;
+  }
+
+  AssetMD5Info::FromJson(info.ToJson(-2), &reading);
+  EXPECT_EQ(reading.contentVersion, -2);
+  AssetMD5Info::FromJson(info.ToJson(), &reading);
+  EXPECT_EQ(reading.contentVersion, std::nullopt);
+}

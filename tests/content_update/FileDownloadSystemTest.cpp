@@ -6,6 +6,7 @@
 
 #include "content_update/DownLoadHanderGroup.h"
 #include "content_update/DownloadFixture.h"
+#include "engine/Digest.h"
 #include "engine/Errors.h"
 #include "support/FaultServer.h"
 #include "support/NginxServer.h"
@@ -177,6 +178,50 @@ TEST_F(FileDownloadSystemTest, FailedDownloadIntoAFileLeavesNoFile) {
   EXPECT_EQ(log.Count("下载失败"), 2);
   EXPECT_EQ(h->Data(), nullptr);
   EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+// The record's limit holds on every attempt: an endless body fails both, each logged with the
+// limit and the address, and leaves no file.
+TEST_F(FileDownloadSystemTest, ABodyOverTheRecordsLimitFailsEveryAttempt) {
+  FaultServer faults;
+  for (const std::string& localPath : {std::string(), (dir / "out/limited.bin").string()}) {
+    DownloadFileData data;
+    data.remoteUrl = faults.url() + "/endless";
+    data.localPath = localPath;
+    data.bodyLimit = 4096;
+    auto h = Service().DownloadFile(data);
+    ASSERT_TRUE(PumpUntil([&] { return h->isFinish(); }));
+    EXPECT_EQ(h->Data(), nullptr);
+    EXPECT_LE(h->bodySize(), 4096u);
+    EXPECT_EQ(h->bodyMD5(), "");
+    EXPECT_EQ(h->HttpDownloadBasic->Result(), engine::net::WebRequestResult::DataProcessingError);
+  }
+  EXPECT_EQ(log.Count("下载失败body exceeds limit of 4096 bytes: " + faults.url() + "/endless   " + faults.url() + "/endless"), 4);
+  EXPECT_EQ(faults.hits("/endless"), 4);
+  EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+// A body of exactly its limit arrives, with its size and the digest taken on the way, into
+// memory and into a file.
+TEST_F(FileDownloadSystemTest, ABodyWithinItsLimitComesWithItsSizeAndDigest) {
+  FaultServer faults;
+  const std::string body = FaultServer::Pattern(100000);
+  const std::string md5 = engine::Digest::Md5Hex({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+  for (const std::string& localPath : {std::string(), (dir / "out/exact.bin").string()}) {
+    DownloadFileData data;
+    data.remoteUrl = faults.url() + "/bytes/100000";
+    data.localPath = localPath;
+    data.bodyLimit = 100000;
+    data.hashBody = true;
+    auto h = Service().DownloadFile(data);
+    EXPECT_EQ(h->bodySize(), 0u);
+    EXPECT_EQ(h->bodyMD5(), "");
+    ASSERT_TRUE(PumpUntil([&] { return h->isFinish(); }));
+    EXPECT_EQ(h->HttpDownloadBasic->Result(), engine::net::WebRequestResult::Success);
+    EXPECT_EQ(h->bodySize(), body.size());
+    EXPECT_EQ(h->bodyMD5(), md5);
+  }
+  EXPECT_TRUE(testing_support::ReadFile(dir / "out/exact.bin") == body);
 }
 
 // A start the client refuses at once (here: the target's folder is a file)

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/Digest.h"
 #include "engine/Errors.h"
 #include "engine/net/FileReceiver.h"
+#include "engine/net/Url.h"
 #include "support/FaultServer.h"
 #include "support/NginxServer.h"
 #include "support/Polling.h"
@@ -154,6 +156,87 @@ INSTANTIATE_TEST_SUITE_P(
                       // bytes keep coming, but the time-out is for the whole request
                       FailureCase{"SlowBody", "/slow/40960/100", WebRequestResult::ConnectionError, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A body over the request's limit stops the transfer as soon as it shows, whether the server
+// declared it, sent it without a length, never ends it, or sends more than it declared; nothing is
+// left at a file target.
+TEST_F(WebRequestTest, ABodyOverItsLimitStopsTheTransfer) {
+  constexpr std::uint64_t kLimit = 65536;
+  testing_support::FaultServer faults;
+  testing_support::WriteFile(served / "local.bin", RandomBytes(kLimit + 1));
+  struct Case {
+    std::string url;
+    bool declared;  // the size is known before the body: nothing of it is taken
+  };
+  for (const Case& c : {Case{faults.url() + "/endless", false}, Case{faults.url() + "/endless-unsized", false},
+                        Case{faults.url() + "/liar/100", false}, Case{faults.url() + "/bytes/65537", true},
+                        Case{(served / "local.bin").string(), true}}) {
+    for (bool intoFile : {false, true}) {
+      auto request = WebRequest::Get(c.url);
+      if (intoFile) request->SetReceiver(std::make_shared<FileReceiver>(out / "limited.bin"));
+      request->bodyLimit = kLimit;
+      auto operation = request->Send();
+      ASSERT_TRUE(WaitUntil([&] { return operation->isDone(); })) << c.url;
+      EXPECT_EQ(request->result(), WebRequestResult::DataProcessingError) << c.url;
+      EXPECT_EQ(request->error(), "body exceeds limit of 65536 bytes: " + c.url);
+      EXPECT_LE(request->downloadedBytes(), kLimit) << c.url;
+      if (c.declared) {
+        EXPECT_EQ(request->downloadedBytes(), 0u) << c.url;
+      }
+      EXPECT_TRUE(Names(out.path()).empty()) << c.url;
+    }
+  }
+  // The limit itself is allowed.
+  auto request = WebRequest::Get(faults.url() + "/bytes/65536");
+  request->bodyLimit = kLimit;
+  request->SetReceiver(std::make_shared<FileReceiver>(out / "exact.bin"));
+  auto operation = request->Send();
+  ASSERT_TRUE(WaitUntil([&] { return operation->isDone(); }));
+  EXPECT_EQ(request->result(), WebRequestResult::Success) << request->error();
+  EXPECT_EQ(testing_support::ReadFile(out / "exact.bin"), testing_support::FaultServer::Pattern(kLimit));
+}
+
+// The digest taken while the body streams is the body's, in memory and in a file; a request that
+// failed, or did not ask for it, has none.
+TEST_F(WebRequestTest, TheBodyIsHashedWhileItArrives) {
+  const std::string body = RandomBytes(3 << 20);  // many writes
+  testing_support::WriteFile(served / "body.bin", body);
+  testing_support::NginxServer nginx(served.path());
+  const std::string md5 = engine::Digest::Md5Hex({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+  struct Case {
+    std::string url;
+    bool hash;
+    std::string expected;
+  };
+  for (const Case& c : {Case{nginx.url() + "/body.bin", true, md5}, Case{(served / "body.bin").string(), true, md5},
+                        Case{nginx.url() + "/body.bin", false, ""}, Case{nginx.url() + "/missing.bin", true, ""}}) {
+    for (bool intoFile : {false, true}) {
+      auto request = WebRequest::Get(c.url);
+      if (intoFile) request->SetReceiver(std::make_shared<FileReceiver>(out / "body.bin"));
+      request->hashBody = c.hash;
+      auto operation = request->Send();
+      ASSERT_TRUE(WaitUntil([&] { return operation->isDone(); })) << c.url;
+      EXPECT_EQ(request->bodyMD5(), c.expected) << c.url << " into a file: " << intoFile;
+    }
+  }
+  EXPECT_TRUE(testing_support::ReadFile(out / "body.bin") == body);
+}
+
+// A folder is not a file, whether named by path or by address: the request fails and no file is
+// made at the target.
+TEST_F(WebRequestTest, AFolderIsNotAFile) {
+  const fs::path folder = served / "a folder #1";
+  fs::create_directories(folder);
+  for (const std::string& url : {folder.string(), "file://" + engine::net::PercentEncodePath(folder.string()),
+                                 "file://localhost" + engine::net::PercentEncodePath(folder.string()) + "/"}) {
+    for (bool intoFile : {false, true}) {
+      auto request = Fetch(url, intoFile ? out / "folder.bin" : fs::path());
+      EXPECT_EQ(request->result(), WebRequestResult::ConnectionError) << url;
+      EXPECT_EQ(request->error().rfind("is a directory: " + folder.string(), 0), 0u) << request->error();
+      EXPECT_TRUE(Names(out.path()).empty()) << url;
+    }
+  }
+}
 
 TEST_F(WebRequestTest, ErrorBodyIsKeptInMemory) {
   testing_support::FaultServer faults;

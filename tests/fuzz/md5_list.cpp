@@ -1,12 +1,15 @@
 // The MD5 list reader (a streaming reader of its own) over arbitrary text, checked against
 // the plain JSON document of the same text: it accepts exactly the lists the document
-// shows, reads the same entries, and what it reads writes back to the same list.
+// shows, reads the same entries, and what it reads writes back to the same list. The content
+// set's reading of the same text, checked as it streams, accepts exactly the sets the document
+// shows to be valid.
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "common/FuzzSupport.h"
 #include "content_update/AssetMD5Info.h"
+#include "content_update/ContentSet.h"
 #include "engine/Errors.h"
 
 using hirdParty::DownloadSystem::AssetMD5Info;
@@ -33,6 +36,27 @@ bool IsList(const json& doc) {
     if (auto v = e.find("size"); v != e.end() && !v->is_null() &&
                                  !(v->is_number_integer() && (!v->is_number_unsigned() || v->get<std::uint64_t>() <= INT64_MAX)))
       return false;
+  }
+  return true;
+}
+
+bool IsInt64(const json& v) {
+  return v.is_number_integer() && (!v.is_number_unsigned() || v.get<std::uint64_t>() <= INT64_MAX);
+}
+
+// Whether the document is a list a client may accept as a content set, by the set's rules.
+bool IsSet(const json& doc) {
+  if (!IsList(doc)) return false;
+  auto version = doc.find("contentVersion");
+  auto list = doc.find("fileInfo");
+  if (version == doc.end() || !IsInt64(*version) || list == doc.end() || !list->is_array()) return false;
+  for (auto& e : *list) {
+    auto name = Text(e, "fileName");
+    auto md5 = Text(e, "md5");
+    auto size = e.find("size");
+    if (!name || !ContentSet::UnsafeNameReason(*name).empty()) return false;
+    if (!md5 || md5->size() != 32 || md5->find_first_not_of("0123456789abcdef") != std::string::npos) return false;
+    if (size == e.end() || size->is_null() || size->get<std::int64_t>() < 1) return false;
   }
   return true;
 }
@@ -73,6 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const engine::FormatError&) {
   }
   fuzz::Check(read.has_value() == valid, valid ? "a good list was refused" : "a bad list was accepted");
+
+  bool readAsSet = false;
+  try {
+    auto set = ContentSet::ReadList(text);
+    readAsSet = true;
+    fuzz::Check(set.contentVersion == doc.at("contentVersion").get<std::int64_t>(), "content version read wrongly");
+    if (read) Same(set.files, *read, "the set's entries differ from the list's");
+  } catch (const ContentRejectedError&) {
+  }
+  fuzz::Check(readAsSet == (valid && IsSet(doc)), readAsSet ? "a bad set was accepted" : "a good set was refused");
   if (!read) return 0;
 
   auto list = doc.find("fileInfo");

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content_update/ContentSet.h"
 #include "content_update/FileDownloadSystem.h"
 #include "content_update/HotSyncContent.h"
 #include "content_update/IDownloadUI.h"
@@ -17,7 +18,6 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Signature.h"
 #include "engine/Time.h"
-#include "launcher/ContentVerifier.h"
 #include "support/NginxServer.h"
 #include "support/TestSupport.h"
 
@@ -103,8 +103,8 @@ class UpdateCoordinatorTest : public testing::Test {
     engine::PlayerPrefs::Reload();
     engine::Time::Reset();
     WriteFile(priv, keys.privatePem);
-    WriteFile(package / ContentVerifier::kDefaultKeyFile, keys.publicPem);
-    ContentVerifier::publicKeyPath.clear();
+    WriteFile(package / ContentSet::kDefaultKeyFile, keys.publicPem);
+    ContentSet::publicKeyPath.clear();
     HotSyncContent::isOpenHotFix = true;
     HotSyncContent::isOpenDllStreamingLoad = false;
     HotSyncContent::VersionInfo.reset();
@@ -339,7 +339,7 @@ TEST_F(UpdateCoordinatorTest, HotUpdateOffOrNoKeyFetchesNothing) {
   for (bool keyMissing : {false, true}) {
     SCOPED_TRACE(keyMissing ? "no key" : "hot update off");
     HotSyncContent::isOpenHotFix = keyMissing;
-    if (keyMissing) fs::remove(package / ContentVerifier::kDefaultKeyFile);
+    if (keyMissing) fs::remove(package / ContentSet::kDefaultKeyFile);
     HotSyncContent::AssetURL = "http://127.0.0.1:1/unreachable";
     LogCapture log;
     StartCoordinator();

@@ -86,6 +86,23 @@ FaultServer::FaultServer() : server_(std::make_unique<httplib::Server>()) {
       res.set_content("ok " + req.matches[1].str(), "text/plain");
     }
   });
+  auto endless = [this](size_t, httplib::DataSink& sink) {
+    static const std::string chunk = Pattern(kChunk);
+    return Pause(0) && sink.write(chunk.data(), chunk.size());
+  };
+  svr.Get("/endless", [this, endless](const httplib::Request& req, httplib::Response& res) {
+    Count(req.path);
+    res.set_chunked_content_provider("application/octet-stream", endless);
+  });
+  svr.Get("/endless-unsized", [this, endless](const httplib::Request& req, httplib::Response& res) {
+    Count(req.path);
+    res.set_content_provider("application/octet-stream", endless);
+  });
+  svr.Get(R"(/liar/(\d+))", [this, endless](const httplib::Request& req, httplib::Response& res) {
+    Count(req.path);
+    res.set_chunked_content_provider("application/octet-stream", endless);
+    res.set_header("Content-Length", req.matches[1].str());
+  });
 
   // Bound, never listening: connections to it are refused.
   refusedFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

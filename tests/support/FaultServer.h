@@ -22,6 +22,9 @@ namespace testing_support {
 //   /truncate/N       Content-Length N, N/2 bytes, then the connection is closed
 //   /truncate-chunked/N  chunked, N/2 bytes, then closed without the last chunk
 //   /flaky/NAME       500 on the first request for NAME, then 200 "ok NAME"
+//   /endless          chunked, 1 KiB chunks until the client goes or the server stops
+//   /endless-unsized  the same without chunks or Content-Length (the body ends with the connection)
+//   /liar/N           declares Content-Length N, then sends /endless's chunks
 // refusedUrl() is an address whose port refuses connections while the server lives.
 class FaultServer {
  public:

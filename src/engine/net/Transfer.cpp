@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include "engine/net/Url.h"
 
@@ -18,10 +19,29 @@ std::string ToAddress(const std::string& url) {
   return "file://" + PercentEncodePath(url);
 }
 
+// The decoded local path of a file:// address; empty for any other address.
+std::string LocalPathOf(const std::string& address) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return {};
+  char* part = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return {};
+  const bool isFile = std::string_view(part) == "file";
+  curl_free(part);
+  if (!isFile || curl_url_get(url.get(), CURLUPART_PATH, &part, CURLU_URLDECODE) != CURLUE_OK) return {};
+  std::string path(part);
+  curl_free(part);
+  return path;
+}
+
 }  // namespace
 
-Transfer::Transfer(std::string url, std::shared_ptr<Receiver> receiver, long timeoutSeconds)
-    : url_(std::move(url)), receiver_(std::move(receiver)), timeout_(timeoutSeconds) {}
+Transfer::Transfer(std::string url, std::shared_ptr<Receiver> receiver, long timeoutSeconds, std::uint64_t bodyLimit,
+                   bool hashBody)
+    : url_(std::move(url)),
+      receiver_(std::move(receiver)),
+      timeout_(timeoutSeconds),
+      limit_(bodyLimit),
+      md5_(hashBody ? std::make_unique<Digest::Md5Stream>() : nullptr) {}
 
 Transfer::~Transfer() {
   if (easy_) curl_easy_cleanup(easy_);
@@ -42,6 +62,15 @@ bool Transfer::Prepare() {
     End(WebRequestResult::DataProcessingError, "the receiver already serves another request");
     return false;
   }
+  const std::string address = ToAddress(url_);
+  // libcurl reads a folder as an empty body and calls that a success.
+  if (const std::string local = LocalPathOf(address); !local.empty()) {
+    struct stat st {};
+    if (::stat(local.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      End(WebRequestResult::ConnectionError, "is a directory: " + local);
+      return false;
+    }
+  }
   std::string openError = receiver_->Open();
   if (!openError.empty()) {
     End(WebRequestResult::DataProcessingError, std::move(openError));
@@ -54,7 +83,6 @@ bool Transfer::Prepare() {
     return false;
   }
   easy_ = easy;
-  std::string address = ToAddress(url_);
   curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
@@ -70,6 +98,8 @@ bool Transfer::Prepare() {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
   if (timeout_ > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, timeout_);
+  // libcurl refuses a declared size over the limit before any body arrives; Write counts the rest.
+  if (limit_ > 0) curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit_));
   return true;
 }
 
@@ -84,11 +114,28 @@ std::size_t Transfer::Write(const char* bytes, std::size_t size) {
     sized_ = true;
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+      if (limit_ > 0 && static_cast<std::uint64_t>(length) > limit_) {
+        writeError_ = OverLimit();
+        return CURL_WRITEFUNC_ERROR;
+      }
       expected_.store(length, std::memory_order_relaxed);
       receiver_->Expect(static_cast<std::uint64_t>(length));
     }
   }
+  // A server may send more than it declared, or declare nothing: the count decides.
+  if (limit_ > 0 && size > limit_ - received()) {
+    writeError_ = OverLimit();
+    return CURL_WRITEFUNC_ERROR;
+  }
   if (!receiver_->Write(bytes, size, writeError_)) return CURL_WRITEFUNC_ERROR;
+  if (md5_) {
+    try {
+      md5_->Update({reinterpret_cast<const std::uint8_t*>(bytes), size});
+    } catch (const std::exception& e) {
+      writeError_ = e.what();
+      return CURL_WRITEFUNC_ERROR;
+    }
+  }
   received_.fetch_add(size, std::memory_order_relaxed);
   return size;
 }
@@ -109,15 +156,27 @@ void Transfer::Complete(int code) {
   } else if (!writeError_.empty()) {
     result = WebRequestResult::DataProcessingError;
     error = writeError_;
+  } else if (code == CURLE_FILESIZE_EXCEEDED) {
+    result = WebRequestResult::DataProcessingError;
+    error = OverLimit();
   } else {
     // Refused, timed out, cut short (Content-Length not reached), unreadable file, ...
     result = WebRequestResult::ConnectionError;
     error = curlError_[0] ? curlError_ : curl_easy_strerror(static_cast<CURLcode>(code));
   }
+  if (result == WebRequestResult::Success && md5_) {
+    try {
+      bodyMD5_ = Digest::ToHex(md5_->Finish());
+    } catch (const std::exception& e) {
+      result = WebRequestResult::DataProcessingError;
+      error = e.what();
+    }
+  }
   std::string finishError = receiver_->Finish(result == WebRequestResult::Success);
   if (!finishError.empty()) {
     result = WebRequestResult::DataProcessingError;
     error = std::move(finishError);
+    bodyMD5_.clear();
   }
   End(result, std::move(error));
 }
@@ -128,6 +187,10 @@ void Transfer::Abort() {
   aborted_.store(true, std::memory_order_release);
   if (receiver_) receiver_->Finish(false);
   End(WebRequestResult::ConnectionError, "Request aborted");
+}
+
+std::string Transfer::OverLimit() const {
+  return "body exceeds limit of " + std::to_string(limit_) + " bytes: " + url_;
 }
 
 void Transfer::End(WebRequestResult result, std::string error) {
@@ -144,6 +207,11 @@ WebRequestResult Transfer::result() const {
 std::string Transfer::error() const {
   std::lock_guard lock(mutex_);
   return error_;
+}
+
+std::string Transfer::bodyMD5() const {
+  std::lock_guard lock(mutex_);
+  return bodyMD5_;
 }
 
 long Transfer::responseCode() const {

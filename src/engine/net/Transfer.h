@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/Digest.h"
 #include "engine/net/Receiver.h"
 #include "engine/net/WebRequestResult.h"
 
@@ -16,7 +17,9 @@ namespace engine::net {
 // Abort() has returned the I/O thread never touches the receiver again.
 class Transfer {
  public:
-  Transfer(std::string url, std::shared_ptr<Receiver> receiver, long timeoutSeconds);
+  // `bodyLimit`: most body bytes accepted, 0 for no limit. `hashBody`: MD5 the body as it arrives.
+  Transfer(std::string url, std::shared_ptr<Receiver> receiver, long timeoutSeconds, std::uint64_t bodyLimit = 0,
+           bool hashBody = false);
   ~Transfer();
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -35,6 +38,8 @@ class Transfer {
   bool done() const { return done_.load(std::memory_order_acquire); }
   WebRequestResult result() const;
   std::string error() const;
+  // Lower-case hex MD5 of a body that was hashed and succeeded; empty otherwise.
+  std::string bodyMD5() const;
   long responseCode() const;
   std::uint64_t received() const { return received_.load(std::memory_order_relaxed); }
   float progress() const;
@@ -45,16 +50,20 @@ class Transfer {
   std::size_t Write(const char* bytes, std::size_t size);
   // Caller holds mutex_.
   void End(WebRequestResult result, std::string error);
+  std::string OverLimit() const;
 
   const std::string url_;
   const std::shared_ptr<Receiver> receiver_;
   const long timeout_;
+  const std::uint64_t limit_;
   void* easy_ = nullptr;
 
   mutable std::mutex mutex_;
   WebRequestResult result_ = WebRequestResult::InProgress;
   std::string error_;
   std::string writeError_;
+  const std::unique_ptr<Digest::Md5Stream> md5_;  // I/O thread, under mutex_
+  std::string bodyMD5_;
   long responseCode_ = 0;
   bool sized_ = false;
   char curlError_[256] = {};  // CURL_ERROR_SIZE

@@ -22,7 +22,7 @@ void WebRequest::SetReceiver(std::shared_ptr<Receiver> receiver) {
 std::shared_ptr<WebRequestOperation> WebRequest::Send() {
   if (transfer_ || disposed_) throw std::logic_error("a request is sent once, and not after it was disposed");
   auto operation = std::make_shared<WebRequestOperation>(shared_from_this());
-  transfer_ = std::make_shared<Transfer>(url_, receiver_, timeout > 0 ? timeout : 0);
+  transfer_ = std::make_shared<Transfer>(url_, receiver_, timeout > 0 ? timeout : 0, bodyLimit, hashBody);
   if (transfer_->Prepare()) {
     loop_ = IoLoop::Shared();
     loop_->Add(transfer_);
@@ -39,6 +39,8 @@ std::string WebRequest::error() const { return transfer_ ? transfer_->error() : 
 long WebRequest::responseCode() const { return transfer_ ? transfer_->responseCode() : 0; }
 
 std::uint64_t WebRequest::downloadedBytes() const { return transfer_ ? transfer_->received() : 0; }
+
+std::string WebRequest::bodyMD5() const { return transfer_ ? transfer_->bodyMD5() : std::string(); }
 
 float WebRequest::downloadProgress() const { return transfer_ ? transfer_->progress() : 0.0f; }
 

@@ -35,6 +35,11 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 
   // Whole-request time-out in seconds, read by Send; 0 or less: none.
   int timeout = 0;
+  // Most body bytes accepted, read by Send; 0: no limit. A body over it, declared or counted,
+  // ends the request at once as a DataProcessingError naming the limit and the address.
+  std::uint64_t bodyLimit = 0;
+  // MD5 the body while it arrives, read by Send; bodyMD5() gives it.
+  bool hashBody = false;
 
   // Starts the request without waiting. A request that is refused at once
   // (e.g. its file can't be created) gives an operation that is already done,
@@ -47,6 +52,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   std::string error() const;       // empty unless failed
   long responseCode() const;       // HTTP status, 0 for none (e.g. file://)
   std::uint64_t downloadedBytes() const;
+  // Lower-case hex MD5 of the body, once the request has succeeded with hashBody set; else empty.
+  std::string bodyMD5() const;
   float downloadProgress() const;  // 0..1; 0 while the size is unknown, 1 when done
 
   // Aborts a running request at once: its receiver drops what it holds, and
