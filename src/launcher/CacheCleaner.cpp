@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 
@@ -18,14 +19,19 @@ std::uintmax_t CacheCleaner::Clean(const std::string& folderName) {
 
   const fs::path target = fs::path(root) / folderName;
   std::error_code ec;
-  auto status = fs::symlink_status(target, ec);
-  if (ec || !fs::exists(status)) return 0;
-  // remove_all does not follow links: a link named like the folder goes alone.
-  std::uintmax_t removed = fs::remove_all(target, ec);
-  if (ec || removed == static_cast<std::uintmax_t>(-1)) {
-    engine::Log::Error("cache clean-up failed for " + target.string() + ": " + ec.message());
+  if (!fs::exists(fs::symlink_status(target, ec))) return 0;
+  // Counted first: the count is what the log reports; links inside are counted, never followed.
+  std::uintmax_t entries = 1;
+  if (fs::is_directory(fs::symlink_status(target, ec)))
+    for (auto it = fs::recursive_directory_iterator(target, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      ++entries;
+  try {
+    engine::files::RemoveNoFollow(target);
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("cache clean-up failed for ") + target.string() + ": " + e.what());
     return 0;
   }
-  engine::Log::Info("removed " + target.string() + " (" + std::to_string(removed) + " entries)");
-  return removed;
+  engine::Log::Info("removed " + target.string() + " (" + std::to_string(entries) + " entries)");
+  return entries;
 }

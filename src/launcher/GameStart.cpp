@@ -56,7 +56,7 @@ void GameStart::Start() {
   }
 
   auto self = std::static_pointer_cast<GameStart>(shared_from_this());
-  std::make_shared<UpdateCoordinator>()->Start(gameStartUIPanel, self, h5Url, [weak = std::weak_ptr(self)] {
+  UpdateCoordinator().Start(gameStartUIPanel, self, h5Url, [weak = std::weak_ptr(self)] {
     if (auto gs = weak.lock()) gs->OnUpdateFinished();
   });
   engine::Analytics::LogEvent("EnterGame");

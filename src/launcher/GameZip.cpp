@@ -51,7 +51,12 @@ void GameZip::LoadMd5() {
 engine::Routine GameZip::DowFile() { return Run(shared_from_this()); }
 
 engine::Routine GameZip::Run(std::shared_ptr<GameZip> self) {
-  auto showText = [&](int id) { self->_gameStartUIPanel->ShowMassge(GameStartUIPanel::Instance()->GetLoadingText(id)); };
+  // Without a loading screen the start-up goes on, its messages in the log.
+  const auto& panel = self->_gameStartUIPanel;
+  auto showText = [&](int id) {
+    if (panel) panel->ShowMassge(GameStartUIPanel::Instance()->GetLoadingText(id));
+    else engine::Log::Info("unpacking: loading text " + std::to_string(id) + " (no loading screen)");
+  };
   showText(7);
   const std::string dataPath = engine::Application::persistentDataPath();
   const std::string target = dataPath + "/assetBundle.zip";
@@ -89,10 +94,10 @@ engine::Routine GameZip::Run(std::shared_ptr<GameZip> self) {
     if (!zip || !source) return 0.0f;
     return source->maxValue - static_cast<float>(zip->_unZipThreadPool->CurrCount());
   };
-  self->_gameStartUIPanel->SetSlider(slider);
+  if (panel) panel->SetSlider(slider);
   while (!self->_unZipThreadPool->isEnd()) co_yield engine::WaitForSeconds{1};
 
-  self->_gameStartUIPanel->ClearSlider();
+  if (panel) panel->ClearSlider();
   showText(9);
   self->_unZipThreadPool->Cloas();
   const int failed = self->_unZipThreadPool->failCount.load();

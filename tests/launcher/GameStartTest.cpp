@@ -12,6 +12,7 @@
 #include "engine/SceneFile.h"
 #include "engine/Time.h"
 #include "launcher/GameStart.h"
+#include "support/NginxServer.h"
 #include "support/Polling.h"
 #include "support/TestSupport.h"
 
@@ -186,4 +187,63 @@ TEST_F(GameStartTest, EveryFramePumpsTheDownloadService) {
   }));
   EXPECT_EQ(ReadFile(tmp / "copy.bin"), std::string(4096, 'x'));
   FileDownloadSystem::ResetInstanceForTesting();
+}
+
+// With private copies off the packaged game module runs, whether or not an update ran.
+TEST_F(GameStartTest, SampleSceneReachesTheGameWithPrivateCopiesOff) {
+  ThirdParty::HotSyncContent::AssetURL = std::string("file://") + GAMESTART_BINARY_DIR + "/content";
+  for (bool hotUpdate : {false, true}) {
+    SCOPED_TRACE(hotUpdate ? "hot update on" : "hot update off");
+    engine::Application::ResetQuit();
+    engine::Application::SetPersistentDataPath((tmp / (hotUpdate ? "on" : "off")).string());
+    engine::PlayerPrefs::Reload();
+    engine::Scene scene;
+    engine::SceneFile::Load(scene, kPackage + "/scene.json");
+    auto gs = GameStartUIPanel::Instance()->GetComponent<GameStart>();
+    ASSERT_TRUE(gs);
+    gs->isLoadDll = false;
+    gs->isOpenHotFix = hotUpdate;
+    LogCapture log;
+    scene.RunStarts();
+    WaitUntil([&] {
+      scene.Step(1.0f);
+      return engine::Application::isQuitting() || !scene.errors().empty();
+    });
+    ASSERT_TRUE(scene.errors().empty()) << scene.errors()[0];
+    EXPECT_EQ(engine::Application::exitCode(), 0);
+    EXPECT_EQ(log.Count(" from " + kPackage + "/Dll/Tevrin.Mono.dll"), 1);
+    EXPECT_EQ(log.Count("update: downloading "), hotUpdate ? 1 : 0);
+    EXPECT_EQ(log.Count("GameApplction.StartGame LoadType=1"), 1);
+  }
+}
+
+// Without a loading screen the start-up path still runs, its messages in the log; a failure
+// that would ask the pop-up is answered Cancel, since nobody can be asked.
+TEST_F(GameStartTest, WithoutALoadingScreenTheStartUpPathRuns) {
+  ThirdParty::HotSyncContent::AssetURL = "http://127.0.0.1:" + std::to_string(FreeLocalPort());
+  for (bool hotUpdate : {false, true}) {
+    SCOPED_TRACE(hotUpdate ? "hot update on, no server" : "hot update off");
+    engine::Application::ResetQuit();
+    engine::Scene scene;
+    auto gs = scene.CreateObject("GameStart")->AddComponent<GameStart>();
+    gs->ShaderVariantCollection = std::make_shared<engine::ShaderVariantCollection>("s");
+    gs->isLoadDll = true;
+    gs->isOpenHotFix = hotUpdate;
+    LogCapture log;
+    scene.RunStarts();
+    WaitUntil([&] {
+      scene.Step(1.0f);
+      return engine::Application::isQuitting() || !scene.errors().empty();
+    });
+    ASSERT_TRUE(scene.errors().empty()) << scene.errors()[0];
+    if (hotUpdate) {
+      EXPECT_EQ(engine::Application::exitCode(), 4);
+      EXPECT_TRUE(log.Contains("answered Cancel"));
+      EXPECT_FALSE(log.Contains("GameApplction.StartGame"));
+    } else {
+      EXPECT_EQ(engine::Application::exitCode(), 0);
+      EXPECT_EQ(log.Count("GameApplction.StartGame LoadType=0 h5Url=\"\" panel=none"), 1);
+      EXPECT_TRUE(log.Contains("unpacking: loading text 9 (no loading screen)"));
+    }
+  }
 }

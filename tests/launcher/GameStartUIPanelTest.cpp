@@ -57,7 +57,7 @@ TEST_F(PanelTest, SampleTablesHoldEveryIdInBothScripts) {
     engine::Scene scene;
     auto s = LoadingScreen::Build(scene);
     ASSERT_TRUE(scene.errors().empty());
-    for (int id : {7, 8, 9, 100, 101, 102, 103, 104, 105, 106, 107, 108, 110, 111, 112, 113})
+    for (int id : {7, 8, 9, 100, 101, 102, 103, 104, 105, 106, 107, 108, 110, 111, 112, 113, 114})
       EXPECT_FALSE(s.panel->GetLoadingText(id).empty()) << id;
     EXPECT_NE(s.panel->GetLoadingText(104).find("{0}/{1}"), std::string::npos);
     EXPECT_NE(s.panel->GetLoadingText(106).find("{0}"), std::string::npos);
