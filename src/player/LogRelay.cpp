@@ -7,7 +7,7 @@
 namespace {
 
 constexpr const char* kUpdatePrefix = "update: ";
-constexpr const char* kNoKeyPrefix = "update: no content ";
+constexpr const char* kNoKeyPrefix = "update: no content key: ";
 
 const char* Level(engine::LogType type) {
   switch (type) {

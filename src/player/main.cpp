@@ -146,7 +146,8 @@ class Player {
       auto state = view_.Read(panel.get());
       cause_ = relay_.LastFailure().value_or("pop-up window " + state.title + " | " + state.popupMessage);
       if (unattended_.gaveUp())
-        cause_ = "gave up after " + std::to_string(unattended_.answered()) + " retries: " + *cause_;
+        cause_ = "gave up after " + std::to_string(unattended_.answered()) +
+                 (unattended_.answered() == 1 ? " retry: " : " retries: ") + *cause_;
     }
     auto button = *ok ? window->Btn_Submit : window->Btn_Cancel;
     engine::Log::Info(std::string("pop-up window answered ") + (*ok ? "OK" : "Cancel"));

@@ -154,8 +154,9 @@ TEST_F(ContentUpdateTest, AnAlteredModuleOnTheServerIsNeverLoaded) {
   // The cancelled run says why, and where to read more.
   auto err = Err();
   ASSERT_EQ(err.size(), 1u) << ReadFile(tmp / "err");
-  EXPECT_TRUE(err[0].starts_with("gamestart: update: ")) << err[0];
-  EXPECT_NE(err[0].find("Tevrin.Mono.dll"), std::string::npos) << err[0];
+  EXPECT_TRUE(err[0].starts_with("gamestart: update: MD5 check failed: " + nginx.url() +
+                                  "/Android/1/Dll/Tevrin.Mono.dll: not its listed MD5 "))
+      << err[0];
   EXPECT_TRUE(err[0].ends_with(SeeLog())) << err[0];
 }
 
@@ -169,8 +170,10 @@ TEST_F(ContentUpdateTest, YesAgainstADeadServerGivesUpAfterItsRetries) {
   EXPECT_EQ(CountOf(log, "pop-up window answered Cancel"), 1) << log;
   auto err = Err();
   ASSERT_EQ(err.size(), 1u) << ReadFile(tmp / "err");
-  EXPECT_TRUE(err[0].starts_with("gamestart: gave up after 2 retries: update: ")) << err[0];
-  EXPECT_NE(err[0].find(address), std::string::npos) << err[0];
+  EXPECT_TRUE(err[0].starts_with("gamestart: gave up after 2 retries: update: version.json download failed: " +
+                                  address + "/Android/version.json: "))
+      << err[0];
+  EXPECT_NE(err[0].find("Couldn't connect to server"), std::string::npos) << err[0];
   EXPECT_TRUE(err[0].ends_with(SeeLog())) << err[0];
 }
 
@@ -181,7 +184,8 @@ TEST_F(ContentUpdateTest, WithoutAContentKeyTheRunSaysSoAndStartsThePackagedGame
   EXPECT_EQ(Run({"--package", package.string()}), 0) << ReadFile(tmp / "err");
   auto err = Err();
   ASSERT_EQ(err.size(), 1u) << ReadFile(tmp / "err");
-  EXPECT_TRUE(err[0].starts_with("gamestart: update: no content ")) << err[0];
+  EXPECT_EQ(err[0], "gamestart: update: no content key: " + (package / "content_public_key.pem").string() +
+                        ": nothing downloaded is fetched or loaded");
   EXPECT_NE(Out().find("Tevrin.Mono build 1 running"), std::string::npos) << Out();
 }
 
