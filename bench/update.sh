@@ -2,8 +2,10 @@
 # Times a large content update through the player: a signed set of the sample game's module and N
 # small random files, served by nginx on 127.0.0.1.
 #   fresh    the player on an empty data folder: the whole set is fetched and verified
-#   second   the next start on the same data folder: nothing to fetch, only the MD5 check
-#   fetch    fresh - second
+#   same     the player on an empty data folder against a set the package already holds: the same
+#            start (first-run unpacking included) with nothing to fetch
+#   fetch    fresh - same
+#   second   the next start on the fresh data folder: nothing to fetch, only the MD5 check
 # beside the download pump's ceiling (18 completions a frame at 60 fps: files / 1080 s), curl
 # --parallel --parallel-max 18 over the same files, and the check's floor (files x 1 ms / 4
 # workers). One traced fresh start prints its phases to stderr.
@@ -47,6 +49,9 @@ cp -r "$build/content-src/." "$work/src/"
 head -c $((count * size)) /dev/urandom | (cd "$work/src" && split -b "$size" -a "$(((${#count} > 4) ? ${#count} : 4))" -d - f)
 "$tool" keygen "$work/content.key" "$work/content_public_key.pem" >/dev/null
 "$tool" publish --key "$work/content.key" --asset-version 1 --content-version 1 "$work/src" "$work/www" >/dev/null
+# The package's own modules as a set: every entry matches its packaged copy, so nothing is fetched.
+"$tool" publish --key "$work/content.key" --asset-version 1 --content-version 1 "$build/package/Dll" \
+  "$work/www/same" >/dev/null
 files=$(find "$work/src" -type f | wc -l)
 
 # nginx in the foreground, everything it writes inside $work, on a free port.
@@ -95,7 +100,7 @@ base="http://127.0.0.1:$port"
 
 # --frames stops a run that stalls while frames still tick; timeout one that stops ticking.
 start() {
-  echo "timeout -k 5 $limit $player --package $build/package --data $1 --asset-url $base" \
+  echo "timeout -k 5 $limit $player --package $build/package --data $1 --asset-url ${2:-$base}" \
     "--content-key $work/content_public_key.pem --fps 60 --frames $((limit * 60)) --yes"
 }
 
@@ -149,6 +154,11 @@ hyperfine --style none --runs "$runs" --export-json "$work/fresh.json" --prepare
   -n fresh "$(start "$work/fresh")" >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err" >&2; exit 1; }
 diff -rq "$work/src" "$work/fresh/Dll" >/dev/null || { echo "a fresh start left different files" >&2; exit 1; }
 
+hyperfine --style none --runs "$runs" --export-json "$work/same.json" --prepare "rm -rf $work/same" \
+  -n same "$(start "$work/same" "$base/same")" >/dev/null 2>"$work/hyperfine.err" || { cat "$work/hyperfine.err" >&2; exit 1; }
+! grep -q 'update: downloading ' "$work/same/gamestart.log" ||
+  { echo "a start against the package's own set downloaded" >&2; exit 1; }
+
 # The same files with curl, the same 18 at a time.
 (cd "$work/src" && find . -type f -printf 'url = "%P"\n' | sort) |
   sed "s|^url = \"|url = \"$base/Android/1/Dll/|" > "$work/urls.curl"
@@ -159,13 +169,14 @@ hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/curl.json"
 diff -rq "$work/src" "$work/curl" >/dev/null || { echo "curl's files differ from the published ones" >&2; exit 1; }
 
 label="${count}x$( ((size % 1024 == 0)) && echo "$((size / 1024))KiB" || echo "${size}B")"
-python3 - "$label" "$files" "$work/fresh.json" "$work/second.json" "$work/curl.json" <<'PY'
+python3 - "$label" "$files" "$work/fresh.json" "$work/same.json" "$work/second.json" "$work/curl.json" <<'PY'
 import json, sys
 label, files = sys.argv[1], int(sys.argv[2])
-fresh, second, curl = (json.load(open(p))["results"][0]["median"] for p in sys.argv[3:6])
-fetch = fresh - second
+fresh, same, second, curl = (json.load(open(p))["results"][0]["median"] for p in sys.argv[3:7])
+fetch = fresh - same
 ceiling = files / 18 / 60      # the pump starts at most 18 completions a frame
 floor = files * 0.001 / 4      # the check pauses 1 ms after each file, on four workers
-print("%s fresh=%.3fs second=%.3fs fetch=%.3fs ceiling=%.2fs curl=%.3fs second_floor=%.3fs second_of_floor=%.3f"
-      " of_ceiling=%.3f" % (label, fresh, second, fetch, ceiling, curl, floor, second / floor, fetch / ceiling))
+print("%s fresh=%.3fs same=%.3fs fetch=%.3fs ceiling=%.2fs curl=%.3fs second=%.3fs second_floor=%.3fs"
+      " second_of_floor=%.3f of_ceiling=%.3f"
+      % (label, fresh, same, fetch, ceiling, curl, second, floor, second / floor, fetch / ceiling))
 PY

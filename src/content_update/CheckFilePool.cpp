@@ -1,10 +1,13 @@
 #include "content_update/CheckFilePool.h"
 
+#include <algorithm>
+
 #include "content_update/FailureText.h"
 #include "content_update/FileDownloadSystem.h"
 #include "engine/Digest.h"
 #include "engine/Errors.h"
 #include "engine/Log.h"
+#include "engine/net/Url.h"
 
 namespace ThirdParty::DownloadSystem {
 namespace {
@@ -19,15 +22,22 @@ struct Countdown {
 
 void CheckFilePool::Start(std::string dPath, std::shared_ptr<MD5FileList> CheckFile) {
   if (!CheckFile) throw engine::MissingReferenceError("CheckFilePool::Start: the list is none");
-  auto self = shared_from_this();
-  this->CheckFile = std::move(CheckFile);
-  rootPath = std::move(dPath);
+  auto self = weak_from_this().lock();
+  if (!self) throw engine::NotSupportedError("CheckFilePool: hold the pool by std::shared_ptr to start it");
+  if (CheckUnderWay()) throw engine::NotSupportedError("CheckFilePool::Start: a check is under way");
+  std::int32_t total = 0;
   {
-    std::lock_guard lock(this->CheckFile->mutex());
-    _maxCount = static_cast<std::int32_t>(this->CheckFile->items().size());
+    std::lock_guard lock(CheckFile->mutex());
+    total = static_cast<std::int32_t>(CheckFile->items().size());
   }
+  {
+    std::lock_guard lock(progressMutex_);
+    this->CheckFile = std::move(CheckFile);
+    _maxCount = total;
+  }
+  rootPath = std::move(dPath);
   isRendCheckStreamingAssetsPath = true;
-  isLoadAllFinish.store(false, std::memory_order_release);
+  isFinish = false;
 
   std::vector<std::shared_ptr<CheckFileThran>> workers;
   for (int i = 0; i < 4; ++i) {
@@ -40,16 +50,34 @@ void CheckFilePool::Start(std::string dPath, std::shared_ptr<MD5FileList> CheckF
     workers.push_back(worker);
   }
   {
+    // Under the merge's lock: a late merge of the earlier check can't refill the new one.
     std::lock_guard lock(_checkFileThrans.mutex());
-    _checkFileThrans.items().insert(_checkFileThrans.items().end(), workers.begin(), workers.end());
+    isLoadAllFinish.store(false, std::memory_order_release);
+    shiBaiFile.clear();
+    _checkFileThrans.items() = workers;
   }
   for (auto& worker : workers) worker->Start(rootPath, streamingAssetsPath, self);
-  FileDownloadSystem::Instance()->AddCheckUpdate(self);
+  if (!registered_) FileDownloadSystem::Instance()->AddCheckUpdate(self);
+  registered_ = true;
+}
+
+bool CheckFilePool::CheckUnderWay() const {
+  if (registered_ || secondCheckRunning_ || finishing_) return true;
+  std::lock_guard lock(_checkFileThrans.mutex());
+  return std::any_of(_checkFileThrans.items().begin(), _checkFileThrans.items().end(),
+                     [](const auto& worker) { return !worker->isEnd.load(std::memory_order_acquire); });
 }
 
 std::int32_t CheckFilePool::FileCount() const {
-  std::lock_guard lock(CheckFile->mutex());
-  return _maxCount - static_cast<std::int32_t>(CheckFile->items().size());
+  std::shared_ptr<MD5FileList> list;
+  std::int32_t total = 0;
+  {
+    std::lock_guard lock(progressMutex_);
+    list = CheckFile;
+    total = _maxCount;
+  }
+  std::lock_guard lock(list->mutex());
+  return total - static_cast<std::int32_t>(list->items().size());
 }
 
 void CheckFilePool::Finish() {
@@ -79,6 +107,7 @@ void CheckFilePool::CheckUpdate() {
     CheckFileFinish();
   }
   FileDownloadSystem::Instance()->RemvoeCheckUpdate(self);
+  registered_ = false;
 }
 
 void CheckFilePool::CheckLoadFlie(std::vector<Entry> fileInfo) {
@@ -87,35 +116,48 @@ void CheckFilePool::CheckLoadFlie(std::vector<Entry> fileInfo) {
     CheckFileFinish();
     return;
   }
+  secondCheckRunning_ = true;
   for (std::size_t i = 0; i < fileInfo.size(); ++i) {
     const Entry& entry = fileInfo[i];
     DownloadFileData request;
-    request.remoteUrl = streamingAssetsPath + entry->fileName.value_or("");
+    request.remoteUrl = streamingAssetsPath + engine::net::PercentEncodePath(entry->fileName.value_or(""));
     engine::Log::Info("下载文件" + request.remoteUrl);
     auto handle = FileDownloadSystem::Instance()->DownloadFile(request);
     handle->OnFinishCallBack = [entry, url = request.remoteUrl, countdown](const std::shared_ptr<DownloadHander>& done) {
       auto data = done ? done->Data() : nullptr;
       --countdown->remaining;
-      // An entry without a digest can't be shown good: it stays a failure.
-      if (entry->md5 && *entry->md5 == FileMD5(data)) {
+      // A failed fetch shows nothing good, not even for an empty digest; nor can an entry
+      // without a digest be shown good.
+      if (data && entry->md5 && *entry->md5 == FileMD5(data)) {
         engine::Log::Info("streaming校验成功" + entry->fileName.value_or(""));
       } else {
         engine::Log::Info("MD5校验失败" + url);
         countdown->pool->shiBaiFile.push_back(entry);
       }
-      if (countdown->remaining <= 0) countdown->pool->CheckFileFinish();
+      if (countdown->remaining <= 0) {
+        countdown->pool->secondCheckRunning_ = false;
+        countdown->pool->CheckFileFinish();
+      }
     };
   }
 }
 
 void CheckFilePool::CheckFileFinish() {
+  finishing_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{finishing_};
   // A copy: the action may set OnFinish itself.
   if (auto action = OnFinish) action();
   isFinish = true;
   OnFinish = nullptr;
 }
 
-void CheckFilePool::Dispose() { FileDownloadSystem::Instance()->RemvoeCheckUpdate(shared_from_this()); }
+void CheckFilePool::Dispose() {
+  if (auto self = weak_from_this().lock()) FileDownloadSystem::Instance()->RemvoeCheckUpdate(self);
+  registered_ = false;
+}
 
 std::string CheckFilePool::FileMD5(const std::shared_ptr<const std::vector<std::uint8_t>>& data) {
   return data ? engine::Digest::Md5Hex(*data) : std::string();

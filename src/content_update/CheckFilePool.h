@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ namespace ThirdParty::DownloadSystem {
 //
 // Use on the main thread: std::make_shared; set streamingAssetsPath, isStreamingAssetsPath and
 // OnFinish; Start; poll FileCount; wait for OnFinish (or isFinish); read shiBaiFile. The pool is
-// driven by FileDownloadSystem::Update, with which it registers itself.
+// driven by FileDownloadSystem::Update, with which it registers itself. Its workers' threads hold
+// it alive while they run; nothing waits for them.
 class CheckFilePool : public engine::Object,
                       public ICheckUpdate,
                       public std::enable_shared_from_this<CheckFilePool> {
@@ -63,9 +65,21 @@ class CheckFilePool : public engine::Object,
   std::atomic<bool> isLoadAllFinish{false};
   std::string rootPath;
 
+  // Guards CheckFile and _maxCount as FileCount reads them from any thread; never held with
+  // another lock.
+  mutable std::mutex progressMutex_;
+  // Main thread only.
+  bool registered_ = false;          // on the pump's hook list
+  bool secondCheckRunning_ = false;  // completions still to come
+  bool finishing_ = false;           // inside the finish action
+
  public:
   // dPath is joined to each file name as plain text: give it its trailing separator.
-  // Throws engine::MissingReferenceError for an absent list.
+  // Each Start begins clean: no earlier failures, isFinish false until this check finishes.
+  // Throws, changing nothing: engine::MissingReferenceError for an absent list;
+  // engine::NotSupportedError for a pool not held by std::shared_ptr, or while a check is under
+  // way: from Start until its finish step has run, or, once disposed, while its workers or its
+  // second check's downloads still run.
   void Start(std::string dPath, std::shared_ptr<MD5FileList> CheckFile);
   // Entries taken from the work list so far; any thread.
   std::int32_t FileCount() const;
@@ -79,6 +93,7 @@ class CheckFilePool : public engine::Object,
   static std::string ByteArrayToString(std::span<const std::uint8_t> ba);
 
  private:
+  bool CheckUnderWay() const;
   void Finish();
   void CheckFileFinish();
   void CheckLoadFlie(std::vector<Entry> fileInfo);

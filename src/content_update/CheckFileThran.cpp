@@ -11,56 +11,11 @@
 #include "engine/Digest.h"
 #include "engine/Errors.h"
 #include "engine/Log.h"
+#include "engine/WorkerThreads.h"
 
 using ThirdParty::DownloadSystem::FailureText;
 
 namespace {
-
-// Every worker thread of the process. Ended threads are joined when the next one starts; at exit
-// the rest are asked to stop and joined, so none runs on into the process's teardown.
-class WorkerThreads {
- public:
-  static WorkerThreads& Instance() {
-    static WorkerThreads threads;
-    return threads;
-  }
-
-  void Run(const std::shared_ptr<CheckFileThran>& worker, std::function<void()> body) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(threads_, [](Running& r) {
-      if (!r.done->load(std::memory_order_acquire)) return false;
-      r.thread.join();  // it has finished its body: this returns at once
-      return true;
-    });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([body = std::move(body), done]() mutable {
-      body();
-      body = nullptr;  // drop what the body held before saying so
-      done->store(true, std::memory_order_release);
-    });
-    threads_.push_back({std::move(thread), std::move(done), worker});
-  }
-
-  ~WorkerThreads() {
-    std::vector<Running> threads;
-    {
-      std::lock_guard lock(mutex_);
-      threads.swap(threads_);
-    }
-    for (auto& r : threads)
-      if (auto worker = r.worker.lock()) worker->Close();
-    for (auto& r : threads) r.thread.join();
-  }
-
- private:
-  struct Running {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-    std::weak_ptr<CheckFileThran> worker;
-  };
-  std::mutex mutex_;
-  std::vector<Running> threads_;
-};
 
 bool IsFile(const std::string& path) {
   std::error_code ec;
@@ -73,15 +28,19 @@ void CheckFileThran::Start(std::string dPath, std::string streamingAssetsPath,
                            const std::shared_ptr<ThirdParty::DownloadSystem::CheckFilePool>& CheckFilePool) {
   if (started_) throw engine::NotSupportedError("CheckFileThran: a worker is started once");
   if (!CheckFilePool) throw engine::MissingReferenceError("CheckFileThran::Start: the pool is none");
+  auto self = weak_from_this().lock();
+  if (!self) throw engine::NotSupportedError("CheckFileThran: hold the worker by std::shared_ptr to start it");
+  auto work = CheckFilePool->CheckFile;
+  if (!work) throw engine::MissingReferenceError("CheckFileThran::Start: the pool's work list is none");
   started_ = true;
   this->CheckFilePool = CheckFilePool;
   rootPath = std::move(dPath);
   this->streamingAssetsPath = std::move(streamingAssetsPath);
   shiBaiFile.clear();
   _thread.store(true, std::memory_order_release);
-  // The thread owns the worker and the pool while it runs.
-  WorkerThreads::Instance().Run(shared_from_this(), [self = shared_from_this(), pool = CheckFilePool] {
-    self->UpdateThread(*pool);
+  // The thread owns the worker, the pool and the work list while it runs.
+  engine::WorkerThreads::Start([self, pool = CheckFilePool, work](std::stop_token stop) {
+    self->UpdateThread(*work, stop);
   });
 }
 
@@ -91,11 +50,11 @@ void CheckFileThran::Close() {
   OnClick = nullptr;
 }
 
-void CheckFileThran::UpdateThread(ThirdParty::DownloadSystem::CheckFilePool& pool) {
+void CheckFileThran::UpdateThread(hirdParty::DownloadSystem::MD5FileList& work, const std::stop_token& stop) {
   // The default 50 µs timer slack would stretch every 1 ms pause between files by 5%.
   prctl(PR_SET_TIMERSLACK, 1UL);
-  hirdParty::DownloadSystem::MD5FileList& work = *pool.CheckFile;
-  while (_thread.load(std::memory_order_acquire)) {
+  // A stop (the process exiting) ends the loop like Close.
+  while (_thread.load(std::memory_order_acquire) && !stop.stop_requested()) {
     Entry entry;
     try {
       {
@@ -139,7 +98,7 @@ void CheckFileThran::UpdateThread(ThirdParty::DownloadSystem::CheckFilePool& poo
     std::lock_guard lock(onClickMutex_);
     action = OnClick;
   }
-  if (!action) return;
+  if (!action || stop.stop_requested()) return;
   try {
     action();
   } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,9 @@ class CheckFilePool;
 // One worker of an MD5 check: its thread takes entries from the front of its pool's work list
 // (`CheckFile`) and collects those whose file is missing or differs in `shiBaiFile`.
 //
-// Threads: the running thread holds the worker and its pool alive until it has returned. Nothing
-// waits for it on the way; the process joins every worker thread at exit (after asking each to stop
-// after the entry in hand), so no thread outlives the library's state.
+// Threads: an engine::WorkerThreads thread, which holds the worker and its pool alive until it has
+// returned. Nothing waits for it; at exit it is asked to stop after the entry in hand (as Close
+// does) and joined.
 class CheckFileThran : public engine::Object, public std::enable_shared_from_this<CheckFileThran> {
  public:
   using Entry = std::shared_ptr<hirdParty::DownloadSystem::MD5FileInfo>;
@@ -52,8 +53,8 @@ class CheckFileThran : public engine::Object, public std::enable_shared_from_thi
   std::string streamingAssetsPath;  // kept, not read
 
  public:
-  // Starts the thread. The worker must be owned by a shared_ptr; a worker is started once
-  // (a second Start throws engine::NotSupportedError).
+  // Starts the thread. The worker must be held by std::shared_ptr and is started once; otherwise
+  // this throws engine::NotSupportedError and starts nothing.
   void Start(std::string dPath, std::string streamingAssetsPath,
              const std::shared_ptr<ThirdParty::DownloadSystem::CheckFilePool>& CheckFilePool);
   // Stop after the entry in hand, and run no finish action. Does not wait.
@@ -66,7 +67,7 @@ class CheckFileThran : public engine::Object, public std::enable_shared_from_thi
   std::optional<std::string> GetMD5HashFromFile(const std::shared_ptr<const std::vector<std::uint8_t>>& data) const;
 
  private:
-  void UpdateThread(ThirdParty::DownloadSystem::CheckFilePool& pool);
+  void UpdateThread(hirdParty::DownloadSystem::MD5FileList& work, const std::stop_token& stop);
 
   bool started_ = false;
   std::mutex onClickMutex_;  // OnClick is read by the thread while Close may clear it

@@ -5,14 +5,16 @@
 
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/net/Url.h"
 
 namespace ThirdParty {
 namespace fs = std::filesystem;
 
 namespace {
+// An address (e.g. a "jar:file://" one) stays as it is; a folder path becomes one.
 std::string AsAddress(std::string path) {
   if (path.find("://") != std::string::npos) return path;
-  return "file://" + path;
+  return engine::net::PathToUrl(path);
 }
 }  // namespace
 

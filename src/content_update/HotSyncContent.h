@@ -38,7 +38,8 @@ class HotSyncContent : public engine::Object {
   static std::string AppHotfixResPath();
   // The private copy when a file is there, else the packaged path (not tested).
   static std::string GetResPath(const std::string& resourceName);
-  // GetResPath as an address: "file://" in front unless it already has "://".
+  // GetResPath as an address: unchanged when it has "://", else engine::net::PathToUrl of it
+  // (percent-encoded, so a folder named with a space or "#" still reads).
   static std::string GetWebRequestPath(const std::string& resourceName);
   // A "Dll" file: the private copy when present, else packaged "/Dll/", as an address.
   static std::string GetDllWebRequestPath(const std::string& resourceName);

@@ -4,8 +4,20 @@
 #include <mutex>
 
 #include "content_update/UnZipThread.h"
+#include "engine/Errors.h"
+
+UnZipThreadPool::~UnZipThreadPool() {
+  // Held by shared_ptr, the workers have ended (or this runs on the last of them); otherwise they
+  // are still using this pool.
+  for (auto& worker : _zipThreads) worker->StopAndWait();
+}
+
+void UnZipThreadPool::RefuseSecondArchive() const {
+  if (zipFile || !_zipThreads.empty()) throw engine::NotSupportedError("UnZipThreadPool: a pool unpacks one archive");
+}
 
 void UnZipThreadPool::InitUnZip(std::shared_ptr<const std::vector<std::uint8_t>> zipData, const std::string& path) {
+  RefuseSecondArchive();
   unPath = path;
   maxSize = zipData ? static_cast<float>(zipData->size()) : 0.0f;
   zipFile = engine::zip::Archive::Open(std::move(zipData));
@@ -14,6 +26,7 @@ void UnZipThreadPool::InitUnZip(std::shared_ptr<const std::vector<std::uint8_t>>
 }
 
 void UnZipThreadPool::InitUnZip(const std::string& filePath, const std::string& path) {
+  RefuseSecondArchive();
   std::filesystem::create_directories(path);
   unPath = path;
   fileStream = engine::zip::FileStream::Open(filePath, true);
@@ -31,9 +44,10 @@ void UnZipThreadPool::QueueAll() {
 
 void UnZipThreadPool::StartWorkers(int count) {
   workerCount = static_cast<std::size_t>(count);
+  auto keepAlive = weak_from_this().lock();  // none when the pool is not held by shared_ptr
   for (int i = 0; i < count; ++i) {
     auto worker = std::make_shared<UnZipThread>();
-    worker->InitUnZip(shared_from_this());
+    worker->InitUnZip(*this, keepAlive);
     _zipThreads.push_back(std::move(worker));
   }
 }

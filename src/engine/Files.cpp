@@ -20,15 +20,18 @@ std::string Reason(int err) { return std::strerror(err); }
 
 // nullopt: nothing at `path` (only when `missingIsError` is false).
 std::optional<std::string> Read(const fs::path& path, bool missingIsError) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO in the file's place must not wait for a writer; it has no effect
+  // on reading a regular file.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     int err = errno;
     if (err == ENOENT && !missingIsError) return std::nullopt;
     throw FileError("cannot read " + path.string() + ": " + Reason(err));
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const bool statFailed = ::fstat(fd, &st) != 0;
+  if (statFailed || !S_ISREG(st.st_mode)) {
+    int err = statFailed ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     ::close(fd);
     throw FileError("cannot read " + path.string() + ": " + (err ? Reason(err) : "not a regular file"));
   }

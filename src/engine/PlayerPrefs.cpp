@@ -1,20 +1,16 @@
 #include "engine/PlayerPrefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
 #include "engine/Errors.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 
@@ -74,12 +70,11 @@ void LoadLocked(Store& s) {
   const auto status = fs::symlink_status(s.path, ec);
   if (!fs::exists(status)) return;  // first start: nothing stored yet
 
+  // Anything there that can't be read as a file (a folder, a dangling link) is damaged too.
   std::optional<std::map<std::string, std::string>> parsed;
-  if (fs::is_regular_file(fs::status(s.path, ec))) {
-    std::ifstream in(s.path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in && !in.bad()) parsed = Parse(text.str());
+  try {
+    parsed = Parse(files::ReadFile(s.path));
+  } catch (const FileError&) {
   }
   if (!parsed) {
     Log::Error("preferences file is damaged, starting empty: " + s.path.string());
@@ -94,20 +89,6 @@ Store& Loaded(std::unique_lock<std::mutex>& lock) {
   lock = std::unique_lock(s.mutex);
   if (!s.loaded) LoadLocked(s);
   return s;
-}
-
-[[noreturn]] void Fail(const fs::path& path, const std::string& what, int err) {
-  throw FileError("cannot save preferences " + path.string() + ": " + what + ": " + ErrnoText(err));
-}
-
-void WriteAll(int fd, const std::string& data, const fs::path& path) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(path, "write", errno);
-    done += static_cast<size_t>(n);
-  }
 }
 
 }  // namespace
@@ -147,27 +128,12 @@ void PlayerPrefs::Save() {
   if (s.path.empty()) throw FileError("cannot save preferences: no private data folder is set");
 
   const std::string text = nlohmann::json(s.values).dump(2) + "\n";
-  const fs::path folder = s.path.parent_path();
-  std::string temp = (folder / "prefs.json.XXXXXX").string();
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) Fail(s.path, "create temp file in " + folder.string(), errno);
+  // Durable: a crash right after a save must not bring back the old values. 0600: the values are
+  // the app's own.
   try {
-    WriteAll(fd, text, s.path);
-    if (::fsync(fd) != 0) Fail(s.path, "fsync", errno);
-    int rc = ::close(fd);
-    fd = -1;
-    if (rc != 0) Fail(s.path, "close", errno);
-    if (std::rename(temp.c_str(), s.path.c_str()) != 0) Fail(s.path, "rename", errno);
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  // The rename is durable only once the folder entry is on disk.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+    files::WriteFileAtomically(s.path, text, files::Durability::Durable, 0600);
+  } catch (const FileError& e) {
+    throw FileError(std::string("cannot save preferences: ") + e.what());
   }
 }
 

@@ -1,9 +1,9 @@
 #include "engine/Resources.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "engine/Errors.h"
+#include "engine/Files.h"
 #include "engine/Platform.h"
 
 namespace engine {
@@ -15,14 +15,12 @@ std::optional<std::string> Resources::LoadText(const std::string& name) {
     return std::nullopt;
   const std::filesystem::path path =
       std::filesystem::path(Application::streamingAssetsPath()) / "Resources" / (name + ".json");
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+  // A missing, unreadable or non-regular file is no resource.
+  try {
+    return files::ReadFileIfExists(path);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace engine

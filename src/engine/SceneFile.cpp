@@ -1,10 +1,11 @@
 #include "engine/SceneFile.h"
 
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <unordered_map>
+
+#include "engine/Errors.h"
+#include "engine/Files.h"
 
 namespace engine {
 namespace {
@@ -69,12 +70,13 @@ std::string SceneFile::NameOf(std::type_index type) {
 }
 
 void SceneFile::Load(Scene& scene, const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw SceneFileError("cannot read scene file " + file.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw SceneFileError("cannot read scene file " + file.string());
-  LoadText(scene, text.str(), file.string());
+  std::string text;
+  try {
+    text = files::ReadFile(file);
+  } catch (const FileError& e) {
+    throw SceneFileError(std::string("cannot read scene file: ") + e.what());
+  }
+  LoadText(scene, text, file.string());
 }
 
 void SceneFile::LoadText(Scene& scene, const std::string& text, const std::string& fileName) {

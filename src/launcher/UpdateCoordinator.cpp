@@ -50,7 +50,7 @@ void Quit() {
 std::shared_ptr<CheckFilePool> StartPool(const UpdateScreen& screen, const fs::path& root,
                                          const std::vector<Entry>& entries, bool checkPackaged) {
   auto pool = std::make_shared<CheckFilePool>();
-  pool->streamingAssetsPath = "file://" + engine::net::PercentEncodePath(DllFolder::Packaged().string() + "/");
+  pool->streamingAssetsPath = engine::net::PathToUrl(DllFolder::Packaged().string() + "/");
   pool->isStreamingAssetsPath = checkPackaged;
   screen.Bar(static_cast<float>(entries.size()), [pool] { return static_cast<float>(pool->FileCount()); });
   auto work = std::make_shared<hirdParty::DownloadSystem::MD5FileList>();

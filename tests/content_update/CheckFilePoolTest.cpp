@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "engine/Digest.h"
 #include "engine/Errors.h"
 #include "engine/Time.h"
+#include "engine/net/Url.h"
 #include "support/Polling.h"
 #include "support/TestSupport.h"
 
@@ -167,7 +169,7 @@ TEST_F(CheckFilePoolTest, SecondCheckClearsFailuresWhosePackagedCopyMatches) {
   auto b = Make("b.bin", Md5("B"));       // missing locally, packaged good
   auto c = Make("c.bin", Md5("C"));       // bad in both
   auto d = Make("d.bin", Md5("D"));       // missing in both: a failed download
-  auto e = Make("e.bin", "");             // missing in both, empty digest: a failed download matches
+  auto e = Make("e.bin", "");             // missing in both, empty digest: a failed download is no match
   auto f = Make("f.bin", Md5("F"));       // upper-case digest never matches
   for (auto& ch : *f->md5) ch = static_cast<char>(std::toupper(ch));
   auto g = Make("g.bin", std::nullopt);   // no digest at all: can't be shown good
@@ -188,11 +190,12 @@ TEST_F(CheckFilePoolTest, SecondCheckClearsFailuresWhosePackagedCopyMatches) {
   ASSERT_TRUE(FramesUntil([&] { return pool->isFinish; }));
   EXPECT_EQ(finishCalls, 1);
   EXPECT_FALSE(finishSawIsFinish);
-  EXPECT_THAT(failuresAtFinish, UnorderedElementsAre(c, d, f, g));
-  EXPECT_THAT(pool->shiBaiFile, UnorderedElementsAre(c, d, f, g));
-  for (const char* name : {"a.bin", "b.bin", "e.bin"})
+  EXPECT_THAT(failuresAtFinish, UnorderedElementsAre(c, d, e, f, g));
+  EXPECT_THAT(pool->shiBaiFile, UnorderedElementsAre(c, d, e, f, g));
+  for (const char* name : {"a.bin", "b.bin"})
     EXPECT_EQ(log.Count(std::string("streaming校验成功") + name), 1) << name;
-  for (const char* name : {"c.bin", "d.bin", "f.bin", "g.bin"})
+  EXPECT_EQ(log.Count("streaming校验成功"), 2);
+  for (const char* name : {"c.bin", "d.bin", "e.bin", "f.bin", "g.bin"})
     EXPECT_EQ(log.Count(std::string("MD5校验失败") + base + name), 1) << name;
   EXPECT_TRUE(WaitUntil([&] { return pool.use_count() == 1; }));
 }
@@ -209,6 +212,21 @@ TEST_F(CheckFilePoolTest, NoSecondCheckWithoutFailures) {
   EXPECT_THAT(pool->shiBaiFile, IsEmpty());
 }
 
+// The packaged folder's address and the names on it may hold a space, "#" or "%".
+TEST_F(CheckFilePoolTest, SecondCheckReadsOddlyNamedPackagedCopies) {
+  const std::filesystem::path packaged = dir / "pkg dir #1 50%";
+  WriteFile(packaged / "a b#1%.bin", "A");
+  LogCapture log;
+  auto pool = MakePool();
+  pool->streamingAssetsPath = engine::net::PathToUrl(packaged) + "/";
+  pool->isStreamingAssetsPath = true;
+  auto a = Make("a b#1%.bin", Md5("A"));
+  pool->Start(root, List({a}));
+  ASSERT_TRUE(FramesUntil([&] { return pool->isFinish; }));
+  EXPECT_THAT(pool->shiBaiFile, IsEmpty());
+  EXPECT_EQ(log.Count("streaming校验成功a b#1%.bin"), 1);
+}
+
 TEST_F(CheckFilePoolTest, DisposedBeforeTheMergeNeverFinishesAndIsReleased) {
   std::vector<Entry> entries;
   for (int i = 0; i < 200; ++i) entries.push_back(Make("m" + std::to_string(i), "x"));
@@ -220,6 +238,56 @@ TEST_F(CheckFilePoolTest, DisposedBeforeTheMergeNeverFinishesAndIsReleased) {
   ASSERT_TRUE(FramesUntil([&] { return weak.expired(); }));
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(finishCalls, 0);
+}
+
+TEST_F(CheckFilePoolTest, StartedAgainBeginsClean) {
+  auto first = Make("first.bin", "x");
+  auto second = Make("second.bin", "x");
+  auto pool = MakePool();
+  pool->Start(root, List({first}));
+  ASSERT_TRUE(FramesUntil([&] { return pool->isFinish; }));
+  ASSERT_THAT(pool->shiBaiFile, UnorderedElementsAre(first));
+
+  std::weak_ptr<CheckFilePool> weak = pool;
+  pool->OnFinish = [&, weak] {
+    finishCalls++;
+    failuresAtFinish = weak.lock()->shiBaiFile;
+  };
+  pool->Start(root, List({second}));
+  EXPECT_FALSE(pool->isFinish);  // it finishes only in a pump pass
+  // A check under way is refused and left as it was.
+  auto other = List({Make("other.bin", "x")});
+  EXPECT_THROW(pool->Start(root, other), engine::NotSupportedError);
+  EXPECT_EQ(other->items().size(), 1u);
+
+  ASSERT_TRUE(FramesUntil([&] { return pool->isFinish; }));
+  EXPECT_EQ(finishCalls, 2);
+  EXPECT_THAT(failuresAtFinish, UnorderedElementsAre(second));
+  EXPECT_THAT(pool->shiBaiFile, UnorderedElementsAre(second));
+  EXPECT_EQ(pool->FileCount(), 1);
+}
+
+// Any thread may ask for the progress, also while the main thread starts the pool again and the
+// previous work list goes (the sanitizer pass watches this one).
+TEST_F(CheckFilePoolTest, FileCountWhileStartingAgain) {
+  auto pool = MakePool();
+  std::atomic<bool> done{false};
+  std::atomic<bool> inRange{true};
+  std::thread reader([&] {
+    while (!done.load()) {
+      int n = pool->FileCount();
+      if (n < 0 || n > 8) inRange = false;
+    }
+  });
+  for (int run = 0; run < 40; ++run) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < run % 9; ++i) entries.push_back(Make("m" + std::to_string(i), "x"));
+    pool->Start(root, List(entries));  // the pool alone holds the list
+    ASSERT_TRUE(FramesUntil([&] { return pool->isFinish; })) << run;
+  }
+  done = true;
+  reader.join();
+  EXPECT_TRUE(inRange.load());
 }
 
 TEST_F(CheckFilePoolTest, DisposeDuringTheSecondCheckChangesNothing) {
@@ -254,9 +322,16 @@ TEST_F(CheckFilePoolTest, AFinishActionThatThrowsRunsAgainNextPass) {
   EXPECT_TRUE(log.Contains("first time"));
 }
 
-TEST_F(CheckFilePoolTest, AnAbsentListIsRefused) {
+TEST_F(CheckFilePoolTest, StartRefusesWhatItCannotRun) {
   auto pool = MakePool();
   EXPECT_THROW(pool->Start(root, nullptr), engine::MissingReferenceError);
+  // It registers itself with the pump by shared_ptr: held otherwise, it starts nothing.
+  CheckFilePool onStack;
+  auto list = List({Make("a.bin", "x")});
+  EXPECT_THROW(onStack.Start(root, list), engine::NotSupportedError);
+  EXPECT_EQ(list->items().size(), 1u);
+  EXPECT_EQ(onStack.FileCount(), 0);
+  onStack.Dispose();
 }
 
 TEST(CheckFilePoolDigest, BytesAndNone) {

@@ -152,6 +152,9 @@ TEST(CheckFileThran, EmptyListEndsAtOnceRunningTheActionOnce) {
   EXPECT_THAT(run.worker->shiBaiFile, IsEmpty());
   EXPECT_EQ(run.finished.load(), 1);
   EXPECT_THROW(run.worker->Start("/", "", run.pool), engine::NotSupportedError);
+  // Its thread shares the worker: one not held by shared_ptr can't start.
+  CheckFileThran onStack;
+  EXPECT_THROW(onStack.Start("/", "", run.pool), engine::NotSupportedError);
 }
 
 TEST(CheckFileThran, CloseStopsAfterTheEntryInHandWithoutTheAction) {

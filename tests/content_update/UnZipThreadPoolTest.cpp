@@ -257,8 +257,43 @@ TEST(UnZipThreadPool, CloasWhileBusy) {
   pool->Cloas();
 }
 
+// However the pool is held, both forms unpack the archive and end.
+TEST(UnZipThreadPool, EndsHoweverItIsHeld) {
+  TempDir dir;
+  const std::vector<ZipItem> items = {{"a.txt", "A"}, {"d/b.txt", "B"}};
+  WriteZip(dir / "a.zip", items);
+  const auto bytes = ToBuffer(ReadFile(dir / "a.zip"));
+  const auto check = [&](UnZipThreadPool& pool, const fs::path& out, bool inMemory) {
+    SCOPED_TRACE(out.filename().string());
+    fs::create_directories(out);
+    if (inMemory) {
+      pool.InitUnZip(bytes, out.string());
+    } else {
+      pool.InitUnZip((dir / "a.zip").string(), out.string());
+    }
+    ASSERT_TRUE(WaitFor([&] { return pool.isEnd(); }));
+    EXPECT_EQ(pool.CurrCount(), 0);
+    EXPECT_EQ(ReadFile(out / "a.txt"), "A");
+    EXPECT_EQ(ReadFile(out / "b.txt"), "B");
+    // One archive per pool: a second is refused before anything is queued.
+    EXPECT_THROW(pool.InitUnZip((dir / "a.zip").string(), (dir / "elsewhere").string()), engine::NotSupportedError);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+    EXPECT_EQ(pool.CurrCount(), 0);
+    pool.Cloas();
+  };
+  for (bool inMemory : {false, true}) {
+    const std::string form = inMemory ? "memory-" : "file-";
+    {
+      UnZipThreadPool pool;
+      check(pool, dir / (form + "stack"), inMemory);
+    }
+    check(*std::make_unique<UnZipThreadPool>(), dir / (form + "unique"), inMemory);
+    check(*std::make_shared<UnZipThreadPool>(), dir / (form + "shared"), inMemory);
+  }
+}
+
 // Dropping the owner right away: the workers keep the pool alive and finish the archive.
-TEST(UnZipThreadPool, WorkersKeepThePoolAlive) {
+TEST(UnZipThreadPool, WorkersKeepASharedPoolAlive) {
   TempDir dir;
   std::vector<ZipItem> items;
   for (int i = 0; i < 12; ++i) items.push_back({"f" + std::to_string(i), NoiseBytes(100000, i)});
@@ -269,6 +304,24 @@ TEST(UnZipThreadPool, WorkersKeepThePoolAlive) {
   pool.reset();
   ASSERT_TRUE(WaitFor([&] { return weak.expired(); }));
   for (auto& item : items) EXPECT_EQ(ReadFile(dir / "out" / item.name), item.data);
+}
+
+// A pool held any other way can't be kept alive: going while it unpacks, it stops its workers
+// after the entries in hand and waits for them. Only whole files are left, and no temporary.
+TEST(UnZipThreadPool, APoolNotSharedStopsItsWorkersWhenItGoes) {
+  TempDir dir;
+  std::vector<ZipItem> items;
+  for (int i = 0; i < 200; ++i) items.push_back({"f" + std::to_string(i), NoiseBytes(20000, i)});
+  WriteZip(dir / "a.zip", items);
+  auto pool = std::make_unique<UnZipThreadPool>();
+  pool->InitUnZip((dir / "a.zip").string(), (dir / "out").string());
+  pool.reset();
+  auto names = Names(dir / "out");
+  EXPECT_LT(names.size(), items.size());  // 200 entries take 50 pauses of 10 ms at least
+  for (auto& name : names) {
+    ASSERT_EQ(name[0], 'f') << name;
+    EXPECT_TRUE(ReadFile(dir / "out" / name) == items[std::stoul(name.substr(1))].data) << name;
+  }
 }
 
 // Leaving the process while workers unpack is safe (the sanitizers watch the child).

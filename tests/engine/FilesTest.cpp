@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "engine/Errors.h"
 #include "engine/Files.h"
@@ -32,6 +33,14 @@ TEST(Files, ReadFileSaysWhyItCannot) {
     EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
   }
   EXPECT_THROW(files::ReadFileIfExists(dir.path()), FileError);
+  // A FIFO in a file's place is refused at once instead of waiting for a writer.
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  try {
+    files::ReadFile(dir.path() / "fifo");
+    FAIL() << "a FIFO was read as a file";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+  }
 }
 
 TEST(Files, AtomicFileReplacesOnlyOnCommit) {

@@ -55,6 +55,8 @@ TEST_F(PlayerPrefsTest, SaveAndReadBack) {
   auto doc = nlohmann::json::parse(ReadFile(dir / "prefs.json"));
   EXPECT_EQ(doc, nlohmann::json({{"assetMD5", "1.0.3"}, {"语言", "简体中文"}, {"empty", ""}}));
   EXPECT_TRUE(Others().empty());
+  // The values are the app's own: nobody else may read them.
+  EXPECT_EQ(fs::status(dir / "prefs.json").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
   // Unsaved changes are dropped by a reload; saved ones come back.
   PlayerPrefs::SetString("assetMD5", "unsaved");

@@ -113,7 +113,23 @@ TEST(SceneFile, BadFilesNameWhereAndLeaveNothing) {
   }
 }
 
-TEST(SceneFile, MissingFileIsAnError) {
-  Scene scene;
-  EXPECT_THROW(SceneFile::Load(scene, "/nonexistent/scene.json"), SceneFileError);
+// What stands in the scene file's place and can't be read is named with the reason.
+TEST(SceneFile, UnreadableFileIsAnError) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir / "folder.json");
+  struct Case {
+    std::filesystem::path file;
+    std::string reason;
+  };
+  for (const auto& c : {Case{"/nonexistent/scene.json", "No such file or directory"},
+                        Case{dir / "folder.json", "Is a directory"}}) {
+    Scene scene;
+    try {
+      SceneFile::Load(scene, c.file);
+      ADD_FAILURE() << c.file;
+    } catch (const SceneFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("cannot read scene file"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.file.string() + ": " + c.reason), std::string::npos) << e.what();
+    }
+  }
 }

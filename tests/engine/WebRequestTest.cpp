@@ -97,7 +97,8 @@ TEST_F(WebRequestTest, LocalFilesByAddressAndByPlainPath) {
   auto file = served / "dir with space/a%20b#c?d 文件.txt";
   testing_support::WriteFile(file, "local body");
   testing_support::WriteFile(served / "dir with space/a b", "wrong file");
-  for (const std::string& url : {file.string(), "file://" + (served / "plain.txt").string()}) {
+  for (const std::string& url :
+       {file.string(), engine::net::PathToUrl(file), "file://" + (served / "plain.txt").string()}) {
     if (url.rfind("file://", 0) == 0) testing_support::WriteFile(served / "plain.txt", "local body");
     auto request = Fetch(url);
     EXPECT_EQ(request->result(), WebRequestResult::Success) << url << ": " << request->error();
@@ -106,6 +107,27 @@ TEST_F(WebRequestTest, LocalFilesByAddressAndByPlainPath) {
   auto copy = Fetch(file.string(), out / "copy.txt");
   EXPECT_EQ(copy->result(), WebRequestResult::Success);
   EXPECT_EQ(testing_support::ReadFile(out / "copy.txt"), "local body");
+}
+
+// Every byte that means something in an address is encoded, and the address reads back as the
+// path it came from.
+TEST(PathToUrl, EncodesWhatAnAddressWouldMisread) {
+  struct Case {
+    std::string path, url;
+  };
+  for (const auto& c : {Case{"/a b/c#d/e%f?g", "file:///a%20b/c%23d/e%25f%3Fg"},
+                        Case{"/pkg #1/Dll/", "file:///pkg%20%231/Dll/"},
+                        Case{"/a+b;c=d&e:f@g", "file:///a%2Bb%3Bc%3Dd%26e%3Af%40g"},
+                        Case{"/文件", "file:///%E6%96%87%E4%BB%B6"},
+                        Case{"/plain-name_1.0~x", "file:///plain-name_1.0~x"}}) {
+    EXPECT_EQ(engine::net::PathToUrl(c.path), c.url);
+    EXPECT_EQ(engine::net::LocalPathOf(c.url), c.path) << c.url;
+  }
+  // A relative path is taken against the working folder.
+  EXPECT_EQ(engine::net::PathToUrl("a b/c"), engine::net::PathToUrl(fs::current_path() / "a b/c"));
+  EXPECT_EQ(engine::net::LocalPathOf("file://localhost/a%20b"), "/a b");
+  for (const char* other : {"http://127.0.0.1/a", "jar:file:///app.apk!/assets", "/plain/path", "file://"})
+    EXPECT_EQ(engine::net::LocalPathOf(other), std::nullopt) << other;
 }
 
 struct FailureCase {
@@ -227,7 +249,7 @@ TEST_F(WebRequestTest, TheBodyIsHashedWhileItArrives) {
 TEST_F(WebRequestTest, AFolderIsNotAFile) {
   const fs::path folder = served / "a folder #1";
   fs::create_directories(folder);
-  for (const std::string& url : {folder.string(), "file://" + engine::net::PercentEncodePath(folder.string()),
+  for (const std::string& url : {folder.string(), engine::net::PathToUrl(folder),
                                  "file://localhost" + engine::net::PercentEncodePath(folder.string()) + "/"}) {
     for (bool intoFile : {false, true}) {
       auto request = Fetch(url, intoFile ? out / "folder.bin" : fs::path());

@@ -5,6 +5,7 @@
 #include "content_update/HotSyncContent.h"
 #include "engine/Errors.h"
 #include "engine/Platform.h"
+#include "engine/net/Url.h"
 #include "support/TestSupport.h"
 
 using ThirdParty::HotSyncContent;
@@ -104,6 +105,22 @@ TEST_F(HotSyncContentTest, PrivateCopyFirstThenPackaged) {
   // A rooted name stands alone after either join.
   EXPECT_EQ(HotSyncContent::GetResPath("/nowhere/x"), "/nowhere/x");
   EXPECT_EQ(HotSyncContent::GetDllWebRequestPath("/nowhere/x"), "file:///nowhere/x");
+}
+
+// Folders and names with characters that mean something in an address still name the same file.
+TEST_F(HotSyncContentTest, AddressesOfOddlyNamedFoldersReadBackAsTheirFiles) {
+  const std::string package = (tmp / "pkg dir #1 50%").string();
+  engine::Application::SetStreamingAssetsPath(package);
+  WriteFile(tmp / "data" / "Dll" / "private?.dll", "x");
+  struct Case {
+    std::string address, path;
+  };
+  for (const auto& c : {Case{HotSyncContent::GetWebRequestPath("a b.zip"), package + "/a b.zip"},
+                        Case{HotSyncContent::GetDllWebRequestPath("a#b.dll"), package + "/Dll/a#b.dll"},
+                        Case{HotSyncContent::GetDllWebRequestPath("private?.dll"), data() + "/Dll/private?.dll"}}) {
+    EXPECT_TRUE(c.address.starts_with("file:///")) << c.address;
+    EXPECT_EQ(engine::net::LocalPathOf(c.address), c.path) << c.address;
+  }
 }
 
 TEST_F(HotSyncContentTest, PackagedAddressKeptAsIs) {

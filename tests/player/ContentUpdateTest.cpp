@@ -112,11 +112,14 @@ class ContentUpdateTest : public testing::Test {
   fs::path server = tmp / "server";
   fs::path publicKey = tmp / "content_public_key.pem";
   void PublishNewerBuild(const std::map<std::string, std::string>& extra = {}) {
+    Publish(std::string(GAMESTART_TEST_MODULES) + "/build2/Tevrin.Mono.dll", extra);
+  }
+  void Publish(const fs::path& module, const std::map<std::string, std::string>& extra = {}) {
     auto keys = engine::Signature::GenerateKeyPair();
     WriteFile(tmp / "content.key", keys.privatePem);
     WriteFile(publicKey, keys.publicPem);
     fs::create_directories(tmp / "src");
-    fs::copy_file(std::string(GAMESTART_TEST_MODULES) + "/build2/Tevrin.Mono.dll", tmp / "src" / "Tevrin.Mono.dll");
+    fs::copy_file(module, tmp / "src" / "Tevrin.Mono.dll");
     for (const auto& [name, content] : extra) WriteFile(tmp / "src" / name, content);
     auto command = std::string("'") + GAMESTART_CONTENT_TOOL + "' publish --key '" + (tmp / "content.key").string() +
                    "' --asset-version 1 --content-version 1 '" + (tmp / "src").string() + "' '" + server.string() +
@@ -224,6 +227,26 @@ TEST_F(ContentUpdateTest, KilledHalfwayThenANewStartCompletes) {
   EXPECT_NE(Out().find("Tevrin.Mono build 2 running"), std::string::npos) << Out();
   EXPECT_EQ(ReadFile(data / "Dll" / "big.bin"), std::string(256 * 1024, 'b'));
   EXPECT_FALSE(fs::exists(data / "DllDownload"));
+}
+
+// Folders named with characters that mean something in an address: the packaged module, listed
+// as it is, passes its check in place and is loaded from there; nothing is downloaded.
+TEST_F(ContentUpdateTest, PackageAndDataFoldersNamedWithASpaceAndAHash) {
+  const fs::path package = tmp / "my package #1";
+  fs::copy(GAMESTART_PACKAGE_DIR, package, fs::copy_options::recursive);
+  data = tmp / "data #2 50%";
+  Publish(package / "Dll" / "Tevrin.Mono.dll");
+  NginxServer nginx(server);
+  EXPECT_EQ(Run({"--package", package.string(), "--asset-url", nginx.url(), "--content-key", publicKey.string(),
+                 "--fps", "200"}),
+            0)
+      << ReadFile(tmp / "err");
+  EXPECT_NE(Out().find("Tevrin.Mono build 1 running"), std::string::npos) << Out();
+  auto log = Log();
+  EXPECT_NE(log.find("streaming校验成功Tevrin.Mono.dll"), std::string::npos) << log;
+  EXPECT_NE(log.find("update: loaded Tevrin.Mono"), std::string::npos) << log;
+  EXPECT_EQ(log.find("update: downloading "), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(data / "Dll" / "Tevrin.Mono.dll"));
 }
 
 TEST_F(ContentUpdateTest, AMissingContentKeyFileIsABadOption) {

@@ -4,21 +4,16 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <unistd.h>
 
 #include "engine/Errors.h"
+#include "engine/Files.h"
 
 namespace engine::net {
 
 namespace {
-std::string SysError(const std::string& what, const std::filesystem::path& path, int err) {
-  return what + " " + path.string() + ": " + std::strerror(err);
-}
-
 // The process id in a temporary name "<target>.<pid>-<n>.part", or 0 when it is none of ours.
 pid_t WriterOf(const std::string& name) {
   if (!name.ends_with(".part")) return 0;
@@ -75,31 +70,31 @@ std::string FileReceiver::Open() {
   }
   RemoveStaleTemporaries(path_);
   // A name of our own per request, so two requests for one path never share a temporary file.
+  // One that exists was left by an earlier process that had our id.
   static std::atomic<unsigned long> counter{0};
+  std::filesystem::path temp;
   for (int tries = 0; tries < 100; ++tries) {
-    temp_ = path_;
-    temp_ += "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".part";
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return {};
-    if (errno != EEXIST) break;
+    temp = path_;
+    temp += "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".part";
+    if (!std::filesystem::exists(std::filesystem::symlink_status(temp, ec))) break;
   }
-  std::string error = SysError("cannot create", temp_, errno);
-  temp_.clear();
-  return error;
+  try {
+    // Volatile: a download lost in a crash is fetched again, and is verified before it is used.
+    file_ = std::make_unique<files::AtomicFile>(path_, files::Durability::Volatile, temp);
+  } catch (const FileError& e) {
+    return e.what();
+  }
+  return {};
 }
 
 bool FileReceiver::Write(const char* bytes, std::size_t size, std::string& error) {
-  while (size > 0) {
-    ssize_t n = ::write(fd_, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = SysError("cannot write", path_, errno);
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
+  try {
+    file_->Write(bytes, size);
+    return true;
+  } catch (const FileError& e) {
+    error = e.what();
+    return false;
   }
-  return true;
 }
 
 std::string FileReceiver::Finish(bool success) {
@@ -107,27 +102,16 @@ std::string FileReceiver::Finish(bool success) {
     Drop();
     return {};
   }
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) {
-    std::string error = SysError("cannot write", path_, errno);
+  try {
+    file_->Commit();
+  } catch (const FileError& e) {
     Drop();
-    return error;
+    return e.what();
   }
-  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
-    std::string error = SysError("cannot move the download into", path_, errno);
-    Drop();
-    return error;
-  }
-  temp_.clear();
+  file_.reset();
   return {};
 }
 
-void FileReceiver::Drop() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
-}
+void FileReceiver::Drop() { file_.reset(); }
 
 }  // namespace engine::net

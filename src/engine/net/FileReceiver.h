@@ -1,13 +1,19 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 
 #include "engine/net/Receiver.h"
 
+namespace engine::files {
+class AtomicFile;
+}
+
 namespace engine::net {
 
-// Writes the body into a temporary file beside `path` and moves it into place
-// only when the request succeeded; a failed or aborted request leaves neither
-// the temporary file nor anything new at `path` (a file already there stays).
+// Writes the body into a temporary file beside `path` ("<path>.<pid>-<n>.part", an
+// engine::files::AtomicFile) and moves it into place only when the request succeeded; a failed
+// or aborted request leaves neither the temporary file nor anything new at `path` (a file
+// already there stays). Temporaries left by processes that no longer run are removed.
 class FileReceiver : public Receiver {
  public:
   explicit FileReceiver(std::filesystem::path path);
@@ -29,8 +35,7 @@ class FileReceiver : public Receiver {
   void Drop();
 
   std::filesystem::path path_;
-  std::filesystem::path temp_;
-  int fd_ = -1;
+  std::unique_ptr<files::AtomicFile> file_;
 };
 
 }  // namespace engine::net

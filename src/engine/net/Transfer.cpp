@@ -16,21 +16,7 @@ constexpr long kBufferSize = 256 * 1024;
 // A plain absolute path reads a local file: make it a file:// address.
 std::string ToAddress(const std::string& url) {
   if (url.empty() || url[0] != '/') return url;
-  return "file://" + PercentEncodePath(url);
-}
-
-// The decoded local path of a file:// address; empty for any other address.
-std::string LocalPathOf(const std::string& address) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return {};
-  char* part = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return {};
-  const bool isFile = std::string_view(part) == "file";
-  curl_free(part);
-  if (!isFile || curl_url_get(url.get(), CURLUPART_PATH, &part, CURLU_URLDECODE) != CURLUE_OK) return {};
-  std::string path(part);
-  curl_free(part);
-  return path;
+  return PathToUrl(url);
 }
 
 }  // namespace
@@ -64,10 +50,10 @@ bool Transfer::Prepare() {
   }
   const std::string address = ToAddress(url_);
   // libcurl reads a folder as an empty body and calls that a success.
-  if (const std::string local = LocalPathOf(address); !local.empty()) {
+  if (const auto local = LocalPathOf(address); local && !local->empty()) {
     struct stat st {};
-    if (::stat(local.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      End(WebRequestResult::ConnectionError, "is a directory: " + local);
+    if (::stat(local->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      End(WebRequestResult::ConnectionError, "is a directory: " + *local);
       return false;
     }
   }

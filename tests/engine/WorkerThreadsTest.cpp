@@ -1,0 +1,84 @@
+#include "engine/WorkerThreads.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/Polling.h"
+#include "support/TestSupport.h"
+
+using engine::WorkerThreads;
+using namespace std::chrono_literals;
+
+// The body holds what it captured until it returns, and lets go of it before it says it is done;
+// waiting on its own thread returns at once; an exception escaping it is logged.
+TEST(WorkerThreads, RunsTheBodyToItsEnd) {
+  testing_support::LogCapture log;
+  auto held = std::make_shared<int>(1);
+  std::weak_ptr<int> weak = held;
+  std::promise<std::shared_ptr<WorkerThreads::Thread>> own;
+  auto ownFuture = own.get_future().share();
+  auto thread = WorkerThreads::Start([held = std::move(held), ownFuture](std::stop_token) {
+    ownFuture.get()->Wait();
+    throw std::runtime_error("body failed on purpose");
+  });
+  own.set_value(thread);
+  thread->Wait();
+  EXPECT_TRUE(thread->done());
+  EXPECT_TRUE(weak.expired());
+  EXPECT_TRUE(log.Contains("body failed on purpose"));
+}
+
+TEST(WorkerThreads, AStopEndsASleepEarly) {
+  std::atomic<int> slept{-1};
+  auto thread = WorkerThreads::Start([&](std::stop_token stop) { slept = WorkerThreads::Sleep(stop, 10min); });
+  thread->RequestStop();
+  thread->Wait();
+  EXPECT_EQ(slept.load(), 0);
+  std::stop_source never;
+  EXPECT_TRUE(WorkerThreads::Sleep(never.get_token(), 1ms));
+}
+
+// At exit a thread still running is asked to stop and joined: what it does on the way out is done.
+TEST(WorkerThreadsDeathTest, ExitStopsAndJoinsRunningThreads) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child forks from here and knows the folder
+  testing_support::TempDir dir;
+  const auto marker = dir / "stopped";
+  EXPECT_EXIT(
+      {
+        WorkerThreads::Start([marker](std::stop_token stop) {
+          while (WorkerThreads::Sleep(stop, 1h)) {
+          }
+          std::this_thread::sleep_for(50ms);  // a detached thread would be cut off here
+          std::ofstream(marker) << "stopped";
+        });
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testing_support::ReadFile(marker), "stopped");
+}
+
+// A forked child has none of its parent's workers: its exit neither waits for nor joins them.
+TEST(WorkerThreads, AForkedChildExitsWithoutItsParentsThreads) {
+  auto thread = WorkerThreads::Start([](std::stop_token stop) { WorkerThreads::Sleep(stop, 10min); });
+  pid_t child = fork();
+  if (child == 0) std::exit(0);
+  ASSERT_GT(child, 0);
+  int status = -1;
+  const bool ended = testing_support::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10s);
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  thread->RequestStop();
+  thread->Wait();
+}
