@@ -91,7 +91,7 @@ std::string PlayerOptions::AssetAddress(const std::string& value) {
   if (ec) throw std::invalid_argument("--asset-url: cannot tell where the folder \"" + value + "\" is: " + ec.message());
   // The update appends "/Android/…" itself.
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return "file://" + engine::net::PercentEncodePath(path);
+  return engine::net::PathToUrl(path);
 }
 
 PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
