@@ -3,8 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
+
+#include "engine/net/Url.h"
 
 namespace {
 
@@ -33,22 +36,32 @@ const char* PlayerOptions::Usage() {
          "  --package DIR       packaged content (default: the sample package of the build)\n"
          "  --data DIR          private data folder (default: $XDG_DATA_HOME/gamestart or\n"
          "                      ~/.local/share/gamestart)\n"
-         "  --asset-url URL     resource server base address (default: the content set\n"
-         "                      published into the build folder)\n"
+         "  --asset-url URL     resource server base address, or a local folder (default:\n"
+         "                      the content set published into the build folder)\n"
          "  --content-key FILE  public key that content lists must be signed with\n"
          "                      (default: content_public_key.pem of the package)\n"
          "  --app-version V     application version (default 1.0.0)\n"
-         "  --language NAME|N   system language, e.g. ChineseSimplified, ChineseTraditional, 40\n"
-         "                      (default: from the locale)\n"
+         "  --language NAME|N   system language by name or number (default: from the locale):\n"
+         "                      Afrikaans Arabic Basque Belarusian Bulgarian Catalan Chinese\n"
+         "                      Czech Danish Dutch English Estonian Faroese Finnish French\n"
+         "                      German Greek Hebrew Hungarian Icelandic Indonesian Italian\n"
+         "                      Japanese Korean Latvian Lithuanian Norwegian Polish Portuguese\n"
+         "                      Romanian Russian SerboCroatian Slovak Slovenian Spanish Swedish\n"
+         "                      Thai Turkish Ukrainian Vietnamese ChineseSimplified\n"
+         "                      ChineseTraditional Unknown (numbered 0 to 42 in this order);\n"
+         "                      Chinese and ChineseSimplified show the simplified texts,\n"
+         "                      every other language the traditional ones\n"
          "  --screen WxH        screen size in pixels (default 1080x2400)\n"
          "  --dpi N             display density (default 0: none reported)\n"
          "  --fps N             frames per second (default: the application's target)\n"
          "  --frames N          stop after N frames (exit status 3 if the game has not finished)\n"
          "  --verbose           log lines to stderr as well as to the log file\n"
-         "  --yes               answer OK to pop-up windows when there is no terminal\n"
+         "  --yes               answer OK to pop-up windows when there is no terminal, after\n"
+         "                      a pause of 1, 2, 4 ... seconds (at most 60)\n"
+         "  --retries N         OK answers --yes gives before it answers Cancel (default 5)\n"
          "  --help              this text\n"
          "exit status: 0 the game finished loading, 1 start-up failed, 2 bad options or scene file,\n"
-         "             3 stopped by --frames, 4 a pop-up window was cancelled\n";
+         "             3 stopped by --frames, 4 a pop-up window was cancelled (the cause on stderr)\n";
 }
 
 std::string PlayerOptions::DefaultDataFolder() {
@@ -69,6 +82,16 @@ engine::SystemLanguage PlayerOptions::LocaleLanguage() {
   if (l.starts_with("zh")) return L::Chinese;
   if (l.starts_with("en")) return L::English;
   return L::Unknown;
+}
+
+std::string PlayerOptions::AssetAddress(const std::string& value) {
+  if (value.find("://") != std::string::npos) return value;
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(value, ec).lexically_normal().string();
+  if (ec) throw std::invalid_argument("--asset-url: cannot tell where the folder \"" + value + "\" is: " + ec.message());
+  // The update appends "/Android/…" itself.
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return engine::net::PathToUrl(path);
 }
 
 PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
@@ -108,7 +131,7 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
     else if (arg == "--yes") flag(), o.yes = true;
     else if (arg == "--package") o.package = nonEmpty();
     else if (arg == "--data") o.data = nonEmpty();
-    else if (arg == "--asset-url") o.assetUrl = nonEmpty();
+    else if (arg == "--asset-url") o.assetUrl = AssetAddress(nonEmpty());
     else if (arg == "--content-key") o.contentKey = nonEmpty();
     else if (arg == "--app-version") o.appVersion = nonEmpty();
     else if (arg == "--language") {
@@ -125,6 +148,8 @@ PlayerOptions PlayerOptions::Parse(const std::vector<std::string>& args) {
       o.dpi = Number<float>("--dpi", value(), 0.0f, 10000.0f);
     } else if (arg == "--fps") {
       o.fps = Number<int>("--fps", value(), 1, 1000);
+    } else if (arg == "--retries") {
+      o.retries = Number<int>("--retries", value(), 0, 1000);
     } else if (arg == "--frames") {
       o.frames = Number<long>("--frames", value(), 1, 1000000000L);
     } else {

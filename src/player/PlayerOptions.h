@@ -19,10 +19,13 @@ struct PlayerOptions {
   std::optional<long> frames; // stop after this many frames
   bool verbose = false;
   bool yes = false;
+  int retries = 5;  // OK answers --yes gives before it cancels
   bool help = false;
 
   // Throws std::invalid_argument with a message for the user.
   static PlayerOptions Parse(const std::vector<std::string>& args);
+  // An address as given ("scheme://…"); anything else is a local folder, made absolute.
+  static std::string AssetAddress(const std::string& value);
   static const char* Usage();
   // $XDG_DATA_HOME/gamestart, else ~/.local/share/gamestart; empty when neither is known.
   static std::string DefaultDataFolder();

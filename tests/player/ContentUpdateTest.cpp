@@ -2,10 +2,14 @@
 // nginx on 127.0.0.1, and a process killed in the middle of a download.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "engine/Signature.h"
@@ -56,6 +60,27 @@ class SlowFolderServer {
   std::thread thread_;
 };
 
+// A port on 127.0.0.1 where nothing listens: bound, then closed.
+int DeadPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    throw std::runtime_error("cannot find a free port");
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
 int CountOf(const std::string& text, const std::string& needle) {
   int n = 0;
   for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
@@ -79,6 +104,8 @@ class ContentUpdateTest : public testing::Test {
   }
   int Run(const std::vector<std::string>& args) { return Spawn(args)->Wait(); }
   std::string Out() { return ReadFile(tmp / "out"); }
+  std::vector<std::string> Err() { return Lines(ReadFile(tmp / "err")); }
+  std::string SeeLog() { return "; see " + (data / "gamestart.log").string(); }
   std::string Log() { return ReadFile(data / "gamestart.log"); }
 
   // The sample game's newer build published with a key of this test, served from `server`.
@@ -127,6 +154,52 @@ TEST_F(ContentUpdateTest, AnAlteredModuleOnTheServerIsNeverLoaded) {
   EXPECT_EQ(Out().find("running"), std::string::npos) << Out();
   EXPECT_NE(Log().find("update: MD5 mismatch, not used: Tevrin.Mono.dll"), std::string::npos);
   EXPECT_FALSE(fs::exists(data / "Dll" / "Tevrin.Mono.dll"));
+  // The cancelled run says why, and where to read more.
+  auto err = Err();
+  ASSERT_EQ(err.size(), 1u) << ReadFile(tmp / "err");
+  EXPECT_TRUE(err[0].starts_with("gamestart: update: MD5 check failed: " + nginx.url() +
+                                  "/Android/1/Dll/Tevrin.Mono.dll: not its listed MD5 "))
+      << err[0];
+  EXPECT_TRUE(err[0].ends_with(SeeLog())) << err[0];
+}
+
+TEST_F(ContentUpdateTest, YesAgainstADeadServerGivesUpAfterItsRetries) {
+  const std::string address = "http://127.0.0.1:" + std::to_string(DeadPort());
+  auto player = Spawn({"--asset-url", address, "--yes", "--retries", "2", "--fps", "200"});
+  // Pauses of 1 and 2 s, then Cancel: well inside the limit, and not endless.
+  EXPECT_EQ(player->Wait(std::chrono::seconds(60)), 4);
+  auto log = Log();
+  EXPECT_EQ(CountOf(log, "pop-up window answered OK"), 2) << log;
+  EXPECT_EQ(CountOf(log, "pop-up window answered Cancel"), 1) << log;
+  auto err = Err();
+  ASSERT_EQ(err.size(), 1u) << ReadFile(tmp / "err");
+  EXPECT_TRUE(err[0].starts_with("gamestart: gave up after 2 retries: update: version.json download failed: " +
+                                  address + "/Android/version.json: "))
+      << err[0];
+  EXPECT_NE(err[0].find("Couldn't connect to server"), std::string::npos) << err[0];
+  EXPECT_TRUE(err[0].ends_with(SeeLog())) << err[0];
+}
+
+TEST_F(ContentUpdateTest, WithoutAContentKeyTheRunSaysSoAndStartsThePackagedGame) {
+  auto package = tmp / "package";
+  fs::copy(GAMESTART_PACKAGE_DIR, package, fs::copy_options::recursive);
+  fs::remove(package / "content_public_key.pem");
+  EXPECT_EQ(Run({"--package", package.string()}), 0) << ReadFile(tmp / "err");
+  auto err = Err();
+  ASSERT_EQ(err.size(), 1u) << ReadFile(tmp / "err");
+  EXPECT_EQ(err[0], "gamestart: update: no content key: " + (package / "content_public_key.pem").string() +
+                        ": nothing downloaded is fetched or loaded");
+  EXPECT_NE(Out().find("Tevrin.Mono build 1 running"), std::string::npos) << Out();
+}
+
+TEST_F(ContentUpdateTest, ARelativeAssetUrlIsALocalFolder) {
+  server = tmp / "content #1";
+  PublishNewerBuild();
+  auto command = "cd '" + tmp.str() + "' && '" + GAMESTART_PLAYER_EXE + "' --data data --asset-url 'content #1/' " +
+                 "--content-key '" + publicKey.string() + "' </dev/null >out 2>err";
+  EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(tmp / "err");
+  // Read as a host name, or as an address with "#" unencoded, it would not reach build 2.
+  EXPECT_NE(Out().find("Tevrin.Mono build 2 running"), std::string::npos) << Out();
 }
 
 TEST_F(ContentUpdateTest, KilledHalfwayThenANewStartCompletes) {

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 
+#include "TerminalScreen.h"
+#include "engine/Platform.h"
 #include "support/TestSupport.h"
 
 using namespace testing_support;
@@ -67,6 +74,16 @@ TEST_F(PlayerTest, StartsTheSampleGameTwice) {
     EXPECT_EQ(r.err, "");
     // The published sample set holds a newer build than the package.
     EXPECT_NE(r.out.find("message: Tevrin.Mono build 2 running"), std::string::npos) << r.out;
+    // Each bar says what it follows, bytes in binary units, with a percent; never an exponent.
+    if (run == 0) {
+      EXPECT_TRUE(std::regex_search(r.out, std::regex("progress: checking files [0-9]+/[0-9]+ [0-9]+%"))) << r.out;
+      EXPECT_TRUE(std::regex_search(r.out, std::regex("progress: downloading [0-9.]+ (B|KiB)/[0-9.]+ KiB [0-9]+%")))
+          << r.out;
+      // Three small entries may be unpacked within one frame (a slow build), with no bar drawn.
+      if (r.out.find("message: 正在解压资源（首次解压不消耗流量）…\nprogress: ") != std::string::npos)
+        EXPECT_TRUE(std::regex_search(r.out, std::regex("progress: unpacking [0-9]+/[0-9]+ entries [0-9]+%"))) << r.out;
+      EXPECT_FALSE(std::regex_search(r.out, std::regex("[0-9][eE][-+]?[0-9]"))) << r.out;
+    }
   }
   std::string log = Log();
   EXPECT_NE(log.find("assembly——typeGameApplction"), std::string::npos);
@@ -92,7 +109,8 @@ TEST_F(PlayerTest, PrivateModuleCopyComesFirst) {
 TEST_F(PlayerTest, BadOptionsExitTwoWithOneLine) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--nope"}, {"--frames", "0"}, {"--fps", "fast"}, {"--screen", "1080"}, {"--screen", "0x5"},
-           {"--dpi", "-1"}, {"--language", "Klingon"}, {"--verbose=1"}, {"--asset-url"},
+           {"--dpi", "-1"}, {"--language", "Klingon"}, {"--verbose=1"}, {"--asset-url"}, {"--fps", "0"},
+           {"--retries", "-1"}, {"--retries", "many"},
            {"--package", (tmp / "missing").string()}}) {
     Result r = Run(args);
     EXPECT_EQ(r.code, 2) << args[0];
@@ -102,6 +120,25 @@ TEST_F(PlayerTest, BadOptionsExitTwoWithOneLine) {
   Result help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("--asset-url URL"), std::string::npos);
+  EXPECT_NE(help.out.find("--retries N"), std::string::npos);
+}
+
+TEST_F(PlayerTest, HelpNamesEveryLanguageItTakes) {
+  Result help = Run({"--help"});
+  const std::string head = "(default: from the locale):";
+  auto from = help.out.find(head), to = help.out.find("(numbered");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  from += head.size();
+  std::istringstream words(help.out.substr(from, to - from));
+  std::set<int> named;
+  for (std::string w; words >> w;) {
+    engine::SystemLanguage language;
+    ASSERT_TRUE(engine::ParseSystemLanguage(w, language)) << w;
+    EXPECT_EQ(static_cast<int>(language), static_cast<int>(named.size())) << w << " is listed in number order";
+    named.insert(static_cast<int>(language));
+  }
+  EXPECT_EQ(named.size(), static_cast<size_t>(engine::SystemLanguage::Unknown) + 1);
 }
 
 TEST_F(PlayerTest, BadSceneFileExitsTwoNamingTheField) {
@@ -164,8 +201,12 @@ TEST_F(PlayerTest, PopupAnswersWithoutTerminal) {
   Result cancel = Run({"--package", Package(), "--language", "ChineseTraditional"});
   EXPECT_EQ(cancel.code, 4);
   EXPECT_NE(cancel.out.find("popup: 網路錯誤 | continue? [確定] [取消]"), std::string::npos) << cancel.out;
+  // With no failure of the update to name, the window's own text says what was cancelled.
+  EXPECT_EQ(cancel.errLines(), std::vector<std::string>{"gamestart: pop-up window 網路錯誤 | continue?; see " +
+                                                        (tmp / "data" / "gamestart.log").string()});
   Result ok = Run({"--package", Package(), "--yes"});
   EXPECT_EQ(ok.code, 0) << ok.err;
+  EXPECT_EQ(ok.err, "");
   EXPECT_NE(ok.out.find("popup: closed"), std::string::npos) << ok.out;
 }
 
@@ -186,4 +227,47 @@ TEST_F(PlayerTest, SampleGameCapturesTheGuiCameraAndFiresItsAudioEvent) {
   EXPECT_NE(log.find("finish OnFinishCameraStackRendering"), std::string::npos) << log;
   // The frame that hands over draws the camera before the run ends.
   EXPECT_NE(log.find("GuiCamera captured: 1 copy"), std::string::npos) << log;
+}
+
+// A pseudo-terminal as the player's terminal: --verbose prints every log line above the live
+// view, and the view's redraws overwrite none of them.
+TEST_F(PlayerTest, VerboseOnATerminalLosesNoLogLine) {
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string data = (tmp / "data").string();
+    execl(GAMESTART_PLAYER_EXE, GAMESTART_PLAYER_EXE, "--data", data.c_str(), "--verbose", "--fps", "200", nullptr);
+    _exit(127);
+  }
+  std::string bytes;
+  char buf[4096];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 60000) <= 0) break;
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the player has closed the terminal
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  TerminalScreen screen;
+  screen.Feed(bytes);
+  std::set<std::string> shown;
+  const std::regex stamp("^[0-9]{2}:[0-9]{2}:[0-9]{2} ");
+  for (auto& row : screen.Rows()) shown.insert(std::regex_replace(row, stamp, ""));
+  std::istringstream log(Log());
+  int lines = 0;
+  for (std::string l; std::getline(log, l); ++lines)
+    EXPECT_TRUE(shown.count(std::regex_replace(l, stamp, ""))) << "lost: " << l;
+  EXPECT_GT(lines, 20);
+  // The view is drawn last: the message, then the bar.
+  auto rows = screen.Rows();
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[rows.size() - 2], "Tevrin.Mono build 2 running");
+  EXPECT_TRUE(rows.back().starts_with("[")) << rows.back();
 }

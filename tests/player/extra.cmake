@@ -6,3 +6,9 @@ if(TARGET test_player AND TARGET gamestart_player)
     GAMESTART_PACKAGE_DIR="${GAMESTART_PACKAGE_DIR}"
     GAMESTART_TEST_MODULES="${GAMESTART_TEST_MODULES}")
 endif()
+if(TARGET test_player AND TARGET gamestart_player_parts)
+  target_link_libraries(test_player PRIVATE gamestart_player_parts)
+endif()
+if(TARGET test_player)
+  target_link_libraries(test_player PRIVATE util)  # forkpty
+endif()
