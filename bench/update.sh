@@ -108,7 +108,7 @@ start() {
 # shellcheck disable=SC2046 # the command is split into its words on purpose
 python3 - "$files" $(start "$work/data") --verbose <<'PY' >&2
 import re, subprocess, sys, time
-files, argv = int(sys.argv[1]), sys.argv[2:]
+argv = sys.argv[2:]  # the file count is the first argument
 t0 = time.monotonic()
 lines = []
 with subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace") as p:
@@ -129,9 +129,8 @@ def first(pattern, after=0.0):
 marks = [("list", r"update: accepted content version"),
          ("check_private", r"下载文件|update: downloading "),
          ("check_packaged", r"update: downloading "),
-         # The verification's progress bar counts files, the download's bytes.
-         ("download", r"^progress: [0-9.e+]+/%d$" % files),
-         ("verify", r"update: loaded "),
+         # Each file is verified as it arrives: the download ends with the modules loading.
+         ("download_and_verify", r"update: loaded "),
          ("first_run_unpack", None)]
 at, parts = 0.0, []
 for name, pattern in marks:
