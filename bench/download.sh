@@ -2,7 +2,7 @@
 # Times bench_download (the download service pumped at 60 frames a second, and
 # unpaced) beside curl --parallel and aria2c on the same lists, served by nginx
 # on 127.0.0.1: 2000 files of 16 KiB and 10 files of 100 MiB.
-#   bench/download.sh [BUILD_DIR]      (default: build; built when missing)
+#   bench/download.sh [BUILD_DIR]      (default: build; bench_download built when missing)
 # Environment: RUNS (default 3; the best run of each tool counts), SHAPES ("small large"),
 # SMALL_COUNT, LARGE_COUNT.
 set -euo pipefail
@@ -15,12 +15,8 @@ runs="${RUNS:-3}"
 small_count="${SMALL_COUNT:-2000}"
 large_count="${LARGE_COUNT:-10}"
 shapes="${SHAPES:-small large}"
-bench="$build/bench/bench_download"
-if [ ! -x "$bench" ]; then
-  gamestart_install "${GAMESTART_BUILD_DEPS[@]}"
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMESTART_BUILD_BENCH=ON >/dev/null
-  cmake --build "$build" -j "$(gamestart_jobs)" --target bench_download
-fi
+[ -x "$build/bench/bench_download" ] || gamestart_bench_build "$build" bench_download
+bench="$(cd "$build" && pwd)/bench/bench_download"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/gamestart-bench-XXXXXX")"
 nginx_pid=""

@@ -1,17 +1,14 @@
 #!/usr/bin/env bash
 # Times bench_md5check (a CheckFilePool pumped at 60 fps) beside md5sum and xargs -P4 md5sum over
 # the same files, for three shapes, and measures peak memory above the empty process.
-#   bench/md5.sh [BUILD_DIR]      (default: build)
+#   bench/md5.sh [BUILD_DIR]      (default: build; bench_md5check built when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 . scripts/deps.sh
-gamestart_install "${GAMESTART_BUILD_DEPS[@]}" hyperfine time coreutils findutils
-bin="$PWD/$build/bench/bench_md5check"
-if [ ! -x "$bin" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMESTART_BUILD_BENCH=ON >/dev/null
-  cmake --build "$build" -j "$(gamestart_jobs)" --target bench_md5check >/dev/null
-fi
+gamestart_install hyperfine time coreutils findutils
+[ -x "$build/bench/bench_md5check" ] || gamestart_bench_build "$build" bench_md5check
+bin="$(cd "$build" && pwd)/bench/bench_md5check"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/gamestart-md5bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT

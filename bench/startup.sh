@@ -5,15 +5,18 @@
 #                   start of the same program (`gamestart --help`), the floor of any start
 #   fresh install   an empty data folder: the packaged archive is copied and unpacked; the peer is
 #                   the same copy and unpack by hand (`cp` then `unzip -q -o -j`)
-# Usage: bench/startup.sh [BUILD_DIR]   (default: build, with the player and the sample package built)
+# Usage: bench/startup.sh [BUILD_DIR]   (default: build; the player and sample package built when
+# missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 gamestart_install hyperfine unzip python3
-build="$(cd "${1:-build}" && pwd)"
+build="${1:-build}"
+[ -x "$build/src/player/gamestart" ] && [ -f "$build/package/assetBundle.zip" ] ||
+  gamestart_bench_build "$build" gamestart_player sample_package
+build="$(cd "$build" && pwd)"
 player="$build/src/player/gamestart"
 package="$build/package"
-[ -x "$player" ] && [ -f "$package/assetBundle.zip" ] || { echo "startup.sh: build the player and sample_package in $build first" >&2; exit 2; }
 runs="${RUNS:-10}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/gamestart-startup-XXXXXX")"
 trap 'rm -rf "$work"' EXIT

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Times the unpack pool (bench_unzip) beside `unzip -q -o -j` and `bsdtar -xf` on two archive
 # shapes made by Info-ZIP's zip: 20 entries of 20 MiB and 5000 entries of 32 KiB (compressible).
-# Usage: bench/unzip.sh [BUILD_DIR]   (default: build; the work folder is BENCH_TMP or a temp one)
+# Usage: bench/unzip.sh [BUILD_DIR]   (default: build; bench_unzip built when missing; the work
+# folder is BENCH_TMP or a temp one)
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:-$here/../build}" && pwd)"
-ours="$build/bench/bench_unzip"
-[ -x "$ours" ] || { echo "unzip.sh: build $ours first" >&2; exit 2; }
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+gamestart_install hyperfine zip unzip libarchive-tools python3
+build="${1:-build}"
+[ -x "$build/bench/bench_unzip" ] || gamestart_bench_build "$build" bench_unzip
+ours="$(cd "$build" && pwd)/bench/bench_unzip"
 runs="${RUNS:-3}"
 work="${BENCH_TMP:-$(mktemp -d)}"
 trap 'rm -rf "$work"' EXIT

@@ -46,4 +46,6 @@ void GUI::EndPass() { State().passClick.reset(); }
 
 const std::vector<GUI::Control>& GUI::drawn() { return State().drawn; }
 
+void GUI::Reset() { State() = GuiState{}; }
+
 }  // namespace engine

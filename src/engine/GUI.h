@@ -29,6 +29,9 @@ class GUI {
 
   // The controls drawn in the current pass, or in the last one once it has ended.
   static const std::vector<Control>& drawn();
+
+  // Forgets the clicks not yet taken and the controls drawn (tests).
+  static void Reset();
 };
 
 }  // namespace engine

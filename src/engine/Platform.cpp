@@ -99,4 +99,20 @@ void Application::ResetQuit() {
 int QualitySettings::vSyncCount() { return F().vSync; }
 void QualitySettings::setVSyncCount(int count) { F().vSync = count; }
 
+void ResetPlatformFacts() {
+  Facts& f = F();
+  const Facts start;
+  f.width = start.width;
+  f.height = start.height;
+  f.dpi = start.dpi;
+  f.fullScreen = start.fullScreen;
+  f.version = start.version;
+  f.streaming = start.streaming;
+  f.persistent = start.persistent;
+  f.targetFrameRate = start.targetFrameRate;
+  f.language = start.language;
+  f.vSync = start.vSync;
+  Application::ResetQuit();
+}
+
 }  // namespace engine

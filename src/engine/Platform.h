@@ -58,6 +58,10 @@ class QualitySettings {
   static void setVSyncCount(int count);
 };
 
+// Every fact of Screen, Application and QualitySettings back to its start-up value,
+// the quit request withdrawn (tests; see engine::ResetProcessStateForTests).
+void ResetPlatformFacts();
+
 // A named set of shader variants. Nothing is compiled here; warming up records that it happened.
 class ShaderVariantCollection {
  public:

@@ -70,8 +70,6 @@ bool FramesUntil(F done, std::chrono::seconds limit = std::chrono::seconds(60)) 
 
 class CheckFilePoolTest : public testing::Test {
  protected:
-  void SetUp() override { FileDownloadSystem::ResetInstanceForTesting(); }
-
   // A pool whose finish action records what it saw.
   std::shared_ptr<CheckFilePool> MakePool() {
     auto pool = std::make_shared<CheckFilePool>();

@@ -139,7 +139,6 @@ TEST(ContentSetTest, AssetVersionMustBeDecimalDigits) {
 TEST(ContentSetTest, PublicKeyComesFromThePackageUnlessOverridden) {
   TempDir dir;
   engine::Application::SetStreamingAssetsPath((dir / "package").string());
-  ContentSet::publicKeyPath.clear();
   EXPECT_EQ(ContentSet::PublicKey(), std::nullopt);
 
   WriteFile(dir / "package" / ContentSet::kDefaultKeyFile, "packaged");
@@ -150,7 +149,6 @@ TEST(ContentSetTest, PublicKeyComesFromThePackageUnlessOverridden) {
   EXPECT_EQ(ContentSet::PublicKey(), "override");
   ContentSet::publicKeyPath = (dir / "missing.pem").string();
   EXPECT_EQ(ContentSet::PublicKey(), std::nullopt);
-  ContentSet::publicKeyPath.clear();
 }
 
 namespace {

@@ -13,10 +13,6 @@ class DownloadFixture : public ::testing::Test {
   using DownloadFileData = ThirdParty::DownloadSystem::DownloadFileData;
   using Handle = std::shared_ptr<ThirdParty::DownloadSystem::DownloadHander>;
 
-  void SetUp() override {
-    FileDownloadSystem::ResetInstanceForTesting();
-    engine::Time::Reset();
-  }
   void TearDown() override { FileDownloadSystem::ResetInstanceForTesting(); }
 
   static FileDownloadSystem& Service() { return *FileDownloadSystem::Instance(); }

@@ -42,7 +42,6 @@ TEST(Platform, ParseSystemLanguage) {
 }
 
 TEST(Platform, QuitAndResolution) {
-  Application::ResetQuit();
   EXPECT_FALSE(Application::isQuitting());
   Application::Quit(3);
   EXPECT_TRUE(Application::isQuitting());

@@ -35,7 +35,6 @@ struct Thrower : Component {
 
 class SceneTest : public ::testing::Test {
  protected:
-  void SetUp() override { Time::Reset(); }
   Calls calls;
 };
 
@@ -261,7 +260,6 @@ TEST(Routine, EnumeratorContract) {
 }
 
 TEST(Time, FrameClock) {
-  Time::Reset();
   EXPECT_EQ(Time::time(), 0);
   Time::BeginFrame(0.25f);
   Time::BeginFrame(-1);  // a clock that went backwards counts as an empty frame

@@ -136,6 +136,7 @@ struct FailureCase {
   WebRequestResult result;
   int timeout;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class WebRequestFailureTest : public WebRequestTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -29,7 +29,6 @@ class CaptureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Screen::SetSize(4, 2);
-    ResetCapture();
     renderer.AddRendererFeature(feature);
   }
 

@@ -3,4 +3,4 @@
 add_executable(test_debug_overlay ${CMAKE_CURRENT_SOURCE_DIR}/game_support/debug_overlay/DebugRootMonoTest.cpp)
 target_link_libraries(test_debug_overlay PRIVATE gamestart_test_support GTest::gmock_main)
 gamestart_warnings(test_debug_overlay)
-gtest_discover_tests(test_debug_overlay DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+gtest_discover_tests(test_debug_overlay DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)

@@ -27,18 +27,11 @@ const std::string kPackage = std::string(GAMESTART_BINARY_DIR) + "/package";
 class GameStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
-    engine::Application::ResetQuit();
     engine::Application::SetPersistentDataPath(tmp.str());
     engine::Application::SetStreamingAssetsPath(kPackage);
     engine::Application::SetVersion("1.0.0");
     engine::Application::SetSystemLanguage(engine::SystemLanguage::ChineseSimplified);
-    engine::Application::setTargetFrameRate(-1);
-    engine::QualitySettings::setVSyncCount(1);
-    engine::Screen::SetSize(1080, 2400);
-    engine::Screen::SetDpi(0);
     engine::PlayerPrefs::Reload();
-    HotSyncContent::isOpenHotFix = HotSyncContent::isOpenDllStreamingLoad = false;
   }
   // A GameStart next to a loading screen, with a shader collection unless told otherwise.
   std::shared_ptr<GameStart> Build(engine::Scene& scene, bool withShaders = true) {
@@ -171,7 +164,6 @@ TEST_F(GameStartTest, SamplePackageHandsOverToTheGame) {
 
 TEST_F(GameStartTest, EveryFramePumpsTheDownloadService) {
   using namespace ThirdParty::DownloadSystem;
-  FileDownloadSystem::ResetInstanceForTesting();
   WriteFile(tmp / "source.bin", std::string(4096, 'x'));
   engine::Scene scene;
   Build(scene);
@@ -186,7 +178,6 @@ TEST_F(GameStartTest, EveryFramePumpsTheDownloadService) {
     return handle->isFinish();
   }));
   EXPECT_EQ(ReadFile(tmp / "copy.bin"), std::string(4096, 'x'));
-  FileDownloadSystem::ResetInstanceForTesting();
 }
 
 // With private copies off the packaged game module runs, whether or not an update ran.

@@ -20,7 +20,6 @@ const std::string kSamplePackage = std::string(GAMESTART_SOURCE_DIR) + "/samples
 class PanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
     engine::Application::SetStreamingAssetsPath(tmp.str());
     engine::Application::SetSystemLanguage(SystemLanguage::ChineseSimplified);
   }

@@ -30,7 +30,6 @@ struct HostOnly : GameStart {
 class GameZipTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Time::Reset();
     fs::create_directories(data.path());
     fs::copy(kPackage + "/Resources", pkg / "Resources", fs::copy_options::recursive);
     engine::Application::SetPersistentDataPath(data.str());
@@ -38,7 +37,6 @@ class GameZipTest : public ::testing::Test {
     engine::Application::SetVersion("1.0.0");
     engine::Application::SetSystemLanguage(engine::SystemLanguage::ChineseSimplified);
     engine::PlayerPrefs::Reload();
-    ThirdParty::DownloadSystem::FileDownloadSystem::ResetInstanceForTesting();
     screen = LoadingScreen::Build(scene, [&](engine::SceneObject& root) { host = root.AddComponent<HostOnly>(); });
     scene.RunStarts();
   }

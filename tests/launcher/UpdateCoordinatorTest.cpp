@@ -109,15 +109,10 @@ class UpdateCoordinatorTest : public testing::Test {
     fs::create_directories(server);
     engine::Application::SetStreamingAssetsPath(package.string());
     engine::Application::SetPersistentDataPath(data.string());
-    engine::Application::ResetQuit();
     engine::PlayerPrefs::Reload();
-    engine::Time::Reset();
     WriteFile(priv, keys.privatePem);
     WriteFile(package / ContentSet::kDefaultKeyFile, keys.publicPem);
-    ContentSet::publicKeyPath.clear();
     HotSyncContent::isOpenHotFix = true;
-    HotSyncContent::isOpenDllStreamingLoad = false;
-    HotSyncContent::VersionInfo.reset();
   }
 
   // Publishes `files` with the real publishing tool as the server's current content set.

@@ -80,8 +80,9 @@ TEST_F(PlayerTest, StartsTheSampleGameTwice) {
       EXPECT_TRUE(std::regex_search(r.out, std::regex("progress: downloading [0-9.]+ (B|KiB)/[0-9.]+ KiB [0-9]+%")))
           << r.out;
       // Three small entries may be unpacked within one frame (a slow build), with no bar drawn.
-      if (r.out.find("message: 正在解压资源（首次解压不消耗流量）…\nprogress: ") != std::string::npos)
+      if (r.out.find("message: 正在解压资源（首次解压不消耗流量）…\nprogress: ") != std::string::npos) {
         EXPECT_TRUE(std::regex_search(r.out, std::regex("progress: unpacking [0-9]+/[0-9]+ entries [0-9]+%"))) << r.out;
+      }
       EXPECT_FALSE(std::regex_search(r.out, std::regex("[0-9][eE][-+]?[0-9]"))) << r.out;
     }
   }
