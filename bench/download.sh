@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
+. bench/nginx.sh
 gamestart_install nginx curl aria2
 
 build="${1:-build}"
@@ -32,49 +33,7 @@ head -c $((small_count * 16384)) /dev/urandom | split -b 16384 -a 4 -d - "$work/
 head -c $((100 << 20)) /dev/urandom > "$work/www/large/l0"
 for i in $(seq 1 $((large_count - 1))); do cp "$work/www/large/l0" "$work/www/large/l$i"; done
 
-# nginx in the foreground, everything it writes inside $work, on a free port.
-nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
-token="bench-$$-$RANDOM"
-for attempt in $(seq 1 20); do
-  port=$((20000 + RANDOM % 40000))
-  cat > "$work/nginx.conf" <<CONF
-daemon off;
-master_process off;
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/error.log warn;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path $work/tmp/body;
-  proxy_temp_path $work/tmp/proxy;
-  fastcgi_temp_path $work/tmp/fastcgi;
-  uwsgi_temp_path $work/tmp/uwsgi;
-  scgi_temp_path $work/tmp/scgi;
-  default_type application/octet-stream;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_requests 100000;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-    location = /__token { return 200 "$token"; }
-  }
-}
-CONF
-  "$nginx_bin" -e "$work/error.log" -p "$work/" -c "$work/nginx.conf" >"$work/nginx.out" 2>&1 &
-  nginx_pid=$!
-  for _ in $(seq 1 200); do
-    kill -0 "$nginx_pid" 2>/dev/null || break
-    [ "$(curl -s "http://127.0.0.1:$port/__token" || true)" = "$token" ] && break 2
-    sleep 0.05
-  done
-  kill "$nginx_pid" 2>/dev/null || true
-  wait "$nginx_pid" 2>/dev/null || true
-  nginx_pid=""
-done
-[ -n "$nginx_pid" ] || { cat "$work/error.log" "$work/nginx.out" >&2; echo "nginx did not start" >&2; exit 1; }
-base="http://127.0.0.1:$port"
+bench_nginx_start "$work" "$work/www"
 
 for shape in small large; do
   : > "$work/$shape.txt"
