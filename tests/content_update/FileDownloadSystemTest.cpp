@@ -17,6 +17,11 @@ namespace fs = std::filesystem;
 using namespace ThirdParty::DownloadSystem;
 using testing_support::FaultServer;
 
+struct CountingHook : ICheckUpdate {
+  int calls = 0;
+  void CheckUpdate() override { ++calls; }
+};
+
 class FileDownloadSystemTest : public DownloadFixture {
  protected:
   testing_support::TempDir dir;
@@ -259,11 +264,7 @@ TEST_F(FileDownloadSystemTest, ACompletionThatRaisesEndsThePass) {
     };
   }
   auto waiting = Download(faults.url() + "/bytes/4");
-  struct Hook : ICheckUpdate {
-    int calls = 0;
-    void CheckUpdate() override { ++calls; }
-  };
-  auto hook = std::make_shared<Hook>();
+  auto hook = std::make_shared<CountingHook>();
   Service().AddCheckUpdate(hook);
   auto group = std::make_shared<DownLoadHanderGroup>();
   int groupDone = 0;
@@ -348,11 +349,7 @@ TEST_F(FileDownloadSystemTest, HooksRegisteredTwiceSelfRemovingAndUnknown) {
 // None can't be stepped: each registration refuses it at the call, and the
 // registrations already there are stepped as before.
 TEST_F(FileDownloadSystemTest, NoneIsRefusedAtRegistration) {
-  struct Hook : ICheckUpdate {
-    int calls = 0;
-    void CheckUpdate() override { ++calls; }
-  };
-  auto hook = std::make_shared<Hook>();
+  auto hook = std::make_shared<CountingHook>();
   Service().AddCheckUpdate(hook);
   auto group = std::make_shared<DownLoadHanderGroup>();
   int groupDone = 0;

@@ -42,6 +42,14 @@ class GameStartTest : public ::testing::Test {
     });
     return gs;
   }
+  // Steps a second of frame time at a time until the start-up path quits, without a scene error.
+  static void StepUntilQuit(engine::Scene& scene) {
+    WaitUntil([&] {
+      scene.Step(1.0f);
+      return engine::Application::isQuitting() || !scene.errors().empty();
+    });
+    ASSERT_TRUE(scene.errors().empty()) << scene.errors()[0];
+  }
   std::string Analytics() const {
     return fs::exists(tmp / "analytics.jsonl") ? ReadFile(tmp / "analytics.jsonl") : std::string();
   }
@@ -149,11 +157,7 @@ TEST_F(GameStartTest, SamplePackageHandsOverToTheGame) {
   scene.RunStarts();
   EXPECT_FALSE(engine::Application::isQuitting());  // the coordinator works after the start step
   // The first-run unpacking copies and unpacks on real threads and looks once a second of frame time.
-  WaitUntil([&] {
-    scene.Step(1.0f);
-    return engine::Application::isQuitting() || !scene.errors().empty();
-  });
-  ASSERT_TRUE(scene.errors().empty()) << scene.errors()[0];
+  ASSERT_NO_FATAL_FAILURE(StepUntilQuit(scene));
   EXPECT_TRUE(engine::Application::isQuitting());
   EXPECT_EQ(engine::Application::exitCode(), 0);
   EXPECT_EQ(log.Count("assemblyTevrin.Mono, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null"), 1);
@@ -196,11 +200,7 @@ TEST_F(GameStartTest, SampleSceneReachesTheGameWithPrivateCopiesOff) {
     gs->isOpenHotFix = hotUpdate;
     LogCapture log;
     scene.RunStarts();
-    WaitUntil([&] {
-      scene.Step(1.0f);
-      return engine::Application::isQuitting() || !scene.errors().empty();
-    });
-    ASSERT_TRUE(scene.errors().empty()) << scene.errors()[0];
+    ASSERT_NO_FATAL_FAILURE(StepUntilQuit(scene));
     EXPECT_EQ(engine::Application::exitCode(), 0);
     EXPECT_EQ(log.Count(" from " + kPackage + "/Dll/Tevrin.Mono.dll"), 1);
     EXPECT_EQ(log.Count("update: downloading "), hotUpdate ? 1 : 0);
@@ -222,11 +222,7 @@ TEST_F(GameStartTest, WithoutALoadingScreenTheStartUpPathRuns) {
     gs->isOpenHotFix = hotUpdate;
     LogCapture log;
     scene.RunStarts();
-    WaitUntil([&] {
-      scene.Step(1.0f);
-      return engine::Application::isQuitting() || !scene.errors().empty();
-    });
-    ASSERT_TRUE(scene.errors().empty()) << scene.errors()[0];
+    ASSERT_NO_FATAL_FAILURE(StepUntilQuit(scene));
     if (hotUpdate) {
       EXPECT_EQ(engine::Application::exitCode(), 4);
       EXPECT_TRUE(log.Contains("answered Cancel"));
