@@ -161,9 +161,10 @@ void EnsureRealFolder(const fs::path& root, const fs::path& relative) {
   fs::path base = root;
   while (base.has_relative_path() && !base.has_filename()) base = base.parent_path();
   std::error_code ec;
-  if (IsLink(base)) throw FileError("refusing folder " + base.string() + ": it is a symbolic link");
+  // The root is the caller's choice (a data folder the user may have linked elsewhere): taken as
+  // it is. Only the steps below it are ours to keep real.
   fs::create_directories(base, ec);
-  if (ec || !fs::is_directory(fs::symlink_status(base, ec)))
+  if (ec || !fs::is_directory(base, ec))
     throw FileError("cannot create folder " + base.string() + (ec ? ": " + ec.message() : ""));
   fs::path at = base;
   for (const auto& part : relative.lexically_normal()) {
@@ -186,7 +187,7 @@ bool IsRealFileUnder(const fs::path& root, const fs::path& relative) noexcept {
   std::error_code ec;
   fs::path at = root;
   while (at.has_relative_path() && !at.has_filename()) at = at.parent_path();
-  if (!fs::is_directory(fs::symlink_status(at, ec))) return false;
+  if (!fs::is_directory(at, ec)) return false;  // the root as given, a link included
   auto normal = relative.lexically_normal();
   if (normal.empty()) return false;
   for (auto it = normal.begin(); it != normal.end(); ++it) {

@@ -69,12 +69,12 @@ bool RemoveNoFollow(const std::filesystem::path& path);
 
 // Makes `root / relative` a real folder, each step from `root` down: a link or a non-folder found
 // in place of one step is removed as such (logged with `why`) and a folder takes its place.
-// `root` itself must be a real folder (it is created when missing, refused when it is a link).
+// `root` itself is taken as given, a link included (it is created when missing).
 // `relative` must not climb out of `root`. Raises engine::FileError.
 void EnsureRealFolder(const std::filesystem::path& root, const std::filesystem::path& relative = {});
 
 // True when `root / relative` is a regular file reached without any link on the way from `root`
-// down, the file itself included.
+// (taken as given) down, the file itself included.
 bool IsRealFileUnder(const std::filesystem::path& root, const std::filesystem::path& relative) noexcept;
 
 }  // namespace engine::files

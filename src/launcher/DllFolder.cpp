@@ -67,12 +67,12 @@ void DllFolder::RemoveCopy(const std::string& name) { Remove(Root() / name, "fai
 void DllFolder::PrepareStaging(const std::vector<std::string>& names) {
   Remove(Staging(), "unverified download");
   files::EnsureRealFolder(DataFolder(), kStaging);
-  for (const auto& name : names) files::EnsureRealFolder(Staging(), fs::path(name).parent_path());
+  for (const auto& name : names) files::EnsureRealFolder(DataFolder(), kStaging / fs::path(name).parent_path());
 }
 
 void DllFolder::PutInPlace(const std::string& name) {
   const fs::path relative(name);
-  files::EnsureRealFolder(Root(), relative.parent_path());
+  files::EnsureRealFolder(DataFolder(), fs::path("Dll") / relative.parent_path());
   RemoveLinkOnTheWay(Root(), name);
   fs::rename(Staging() / relative, Root() / relative);
 }

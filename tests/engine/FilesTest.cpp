@@ -87,8 +87,10 @@ TEST(Files, LinksAreRemovedAsLinksNeverFollowed) {
   EXPECT_EQ(ReadFile(outside / "keep" / "precious"), "must survive");
 
   EXPECT_THROW(files::EnsureRealFolder(root, "../escape"), FileError);
+  // The root is the caller's, a link included: a data folder the user keeps elsewhere.
   fs::create_directory_symlink(outside, dir.path() / "linked-root");
-  EXPECT_THROW(files::EnsureRealFolder(dir.path() / "linked-root", "x"), FileError);
+  files::EnsureRealFolder(dir.path() / "linked-root", "x");
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(outside / "x")));
 }
 
 TEST(Files, IsRealFileUnderRefusesEveryLinkOnTheWay) {
@@ -106,6 +108,8 @@ TEST(Files, IsRealFileUnderRefusesEveryLinkOnTheWay) {
   } cases[] = {{"sub/a.dll", true},  {"b.dll", false},       {"linked/b.dll", false},
                {"sub", false},       {"../outside/b.dll", false}, {"missing.dll", false}};
   for (const auto& c : cases) EXPECT_EQ(files::IsRealFileUnder(root, c.relative), c.real) << c.relative;
+  fs::create_directory_symlink(root, dir.path() / "linked-root");
+  EXPECT_TRUE(files::IsRealFileUnder(dir.path() / "linked-root", "sub/a.dll"));
 }
 
 }  // namespace

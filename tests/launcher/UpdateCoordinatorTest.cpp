@@ -468,6 +468,20 @@ TEST_F(UpdateCoordinatorTest, LinksInTheDataFolderAreNeverFollowed) {
   }
 }
 
+// The data folder itself is the user's to place: one that is a link is used as it is.
+TEST_F(UpdateCoordinatorTest, ADataFolderThatIsALinkIsUsedAsItIs) {
+  Publish(kSet1, 1, 1);
+  testing_support::NginxServer nginx(server);
+  HotSyncContent::AssetURL = nginx.url();
+  const auto elsewhere = dir / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::remove_all(data);
+  fs::create_directory_symlink(elsewhere, data);
+  StartCoordinator();
+  ASSERT_EQ(continued, 1);
+  for (const auto& [name, content] : kSet1) EXPECT_EQ(ReadFile(elsewhere / "Dll" / name), content) << name;
+}
+
 // The packaged copy is loaded unless private copies are switched on, and then only a private
 // copy reached without a link. These files are no modules: the line of the failed loading
 // names the file that was tried.
