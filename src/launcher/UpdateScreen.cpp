@@ -1,9 +1,9 @@
 #include "launcher/UpdateScreen.h"
 
+#include "content_update/ContentSet.h"
 #include "content_update/IDownloadUI.h"
 #include "content_update/SliderData.h"
 #include "engine/Log.h"
-#include "content_update/ContentSet.h"
 #include "launcher/UpdateCoordinator.h"
 
 using ThirdParty::DownloadSystem::SliderData;
