@@ -19,13 +19,7 @@ shapes="${SHAPES:-small large}"
 [ -x "$build/bench/bench_download" ] || gamestart_bench_build "$build" bench_download
 bench="$(cd "$build" && pwd)/bench/bench_download"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/gamestart-bench-XXXXXX")"
-nginx_pid=""
-cleanup() {
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_work_dir bench
 
 echo "making the files in $work ..." >&2
 mkdir -p "$work/www/small" "$work/www/large" "$work/tmp"

@@ -1,6 +1,14 @@
-# Sourced by the benches: nginx in the foreground on a free port of 127.0.0.1, serving $2, with
-# everything it writes inside $1. Sets nginx_pid and base (http://127.0.0.1:PORT); the caller's
-# clean-up stops it.
+# Sourced by the benches that serve files with nginx.
+
+# A scratch folder for the bench, $work; at exit nginx is stopped and the folder removed.
+bench_work_dir() {
+  work="$(mktemp -d "${TMPDIR:-/tmp}/gamestart-$1-XXXXXX")"
+  nginx_pid=""
+  trap 'if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null; wait "$nginx_pid" 2>/dev/null; fi; rm -rf "$work"' EXIT
+}
+
+# nginx in the foreground on a free port of 127.0.0.1, serving $2, with everything it writes
+# inside $1. Sets nginx_pid and base (http://127.0.0.1:PORT).
 bench_nginx_start() {
   local work="$1" root="$2" nginx_bin token port
   nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"

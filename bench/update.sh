@@ -36,13 +36,7 @@ build="$(cd "$build" && pwd)"
 player="$build/src/player/gamestart"
 tool="$build/tools/gamestart-content"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/gamestart-update-XXXXXX")"
-nginx_pid=""
-cleanup() {
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_work_dir update
 
 echo "publishing $count files of $size bytes in $work ..." >&2
 mkdir -p "$work/src" "$work/tmp"
