@@ -17,6 +17,23 @@
 using engine::WorkerThreads;
 using namespace std::chrono_literals;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GAMESTART_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(GAMESTART_TEST_ASAN)
+namespace {
+bool inForkedChild = false;
+}
+// A forked child holds its parent's heap without the threads that own it: what the leak check
+// would find there at the child's exit is not the child's, so it is not checked.
+extern "C" int __lsan_is_turned_off() { return inForkedChild; }
+static void MarkForkedChild() { inForkedChild = true; }
+#else
+static void MarkForkedChild() {}
+#endif
+
 // The body holds what it captured until it returns, and lets go of it before it says it is done;
 // waiting on its own thread returns at once; an exception escaping it is logged.
 TEST(WorkerThreads, RunsTheBodyToItsEnd) {
@@ -69,7 +86,10 @@ TEST(WorkerThreadsDeathTest, ExitStopsAndJoinsRunningThreads) {
 TEST(WorkerThreads, AForkedChildExitsWithoutItsParentsThreads) {
   auto thread = WorkerThreads::Start([](std::stop_token stop) { WorkerThreads::Sleep(stop, 10min); });
   pid_t child = fork();
-  if (child == 0) std::exit(0);
+  if (child == 0) {
+    MarkForkedChild();
+    std::exit(0);
+  }
   ASSERT_GT(child, 0);
   int status = -1;
   const bool ended = testing_support::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10s);

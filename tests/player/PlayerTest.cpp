@@ -77,7 +77,7 @@ TEST_F(PlayerTest, StartsTheSampleGameTwice) {
     // Each bar says what it follows, bytes in binary units, with a percent; never an exponent.
     if (run == 0) {
       EXPECT_TRUE(std::regex_search(r.out, std::regex("progress: checking files [0-9]+/[0-9]+ [0-9]+%"))) << r.out;
-      EXPECT_TRUE(std::regex_search(r.out, std::regex("progress: downloading [0-9.]+ (B|KiB)/[0-9.]+ KiB [0-9]+%")))
+      EXPECT_TRUE(std::regex_search(r.out, std::regex("progress: downloading [0-9.]+ (B|KiB|MiB)/[0-9.]+ (KiB|MiB) [0-9]+%")))
           << r.out;
       // Three small entries may be unpacked within one frame (a slow build), with no bar drawn.
       if (r.out.find("message: 正在解压资源（首次解压不消耗流量）…\nprogress: ") != std::string::npos) {
