@@ -83,22 +83,28 @@ TEST(WorkerThreadsDeathTest, ExitStopsAndJoinsRunningThreads) {
 }
 
 // A forked child has none of its parent's workers: its exit neither waits for nor joins them.
-TEST(WorkerThreads, AForkedChildExitsWithoutItsParentsThreads) {
-  auto thread = WorkerThreads::Start([](std::stop_token stop) { WorkerThreads::Sleep(stop, 10min); });
-  pid_t child = fork();
-  if (child == 0) {
-    MarkForkedChild();
-    std::exit(0);
-  }
-  ASSERT_GT(child, 0);
-  int status = -1;
-  const bool ended = testing_support::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10s);
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-  }
-  EXPECT_TRUE(ended);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  thread->RequestStop();
-  thread->Wait();
+// Run in a process of its own (re-executed), so that no other part's threads (the download I/O
+// thread, say, or a finished worker of an earlier test) are in the process when it forks.
+TEST(WorkerThreadsDeathTest, AForkedChildExitsWithoutItsParentsThreads) {
+  const auto style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto thread = WorkerThreads::Start([](std::stop_token stop) { WorkerThreads::Sleep(stop, 10min); });
+        pid_t child = fork();
+        if (child == 0) {
+          MarkForkedChild();
+          std::exit(0);
+        }
+        int status = -1;
+        const bool ended =
+            child > 0 && testing_support::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10s);
+        if (child > 0 && !ended) {
+          kill(child, SIGKILL);
+          waitpid(child, &status, 0);
+        }
+        std::exit(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
