@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -90,7 +91,14 @@ TEST(WorkerThreadsDeathTest, AForkedChildExitsWithoutItsParentsThreads) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        auto thread = WorkerThreads::Start([](std::stop_token stop) { WorkerThreads::Sleep(stop, 10min); });
+        auto asleep = std::make_shared<std::atomic<bool>>(false);
+        auto thread = WorkerThreads::Start([asleep](std::stop_token stop) {
+          *asleep = true;
+          WorkerThreads::Sleep(stop, 10min);
+        });
+        // Fork once the worker waits, holding no lock the child's exit could need.
+        while (!*asleep) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(20ms);
         pid_t child = fork();
         if (child == 0) {
           MarkForkedChild();
