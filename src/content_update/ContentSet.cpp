@@ -23,9 +23,13 @@ using hirdParty::DownloadSystem::MD5FileList;
 
 std::string ContentSet::publicKeyPath;
 
+fs::path ContentSet::PublicKeyFile() {
+  return publicKeyPath.empty() ? fs::path(engine::Application::streamingAssetsPath()) / kDefaultKeyFile
+                               : fs::path(publicKeyPath);
+}
+
 std::optional<std::string> ContentSet::PublicKey() {
-  fs::path path = publicKeyPath.empty() ? fs::path(engine::Application::streamingAssetsPath()) / kDefaultKeyFile
-                                        : fs::path(publicKeyPath);
+  const auto path = PublicKeyFile();
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   try {

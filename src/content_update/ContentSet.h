@@ -32,6 +32,8 @@ class ContentSet {
   static std::string publicKeyPath;
   static constexpr const char* kDefaultKeyFile = "content_public_key.pem";
 
+  // Where the public key is looked for: publicKeyPath, or the default file in the package.
+  static std::filesystem::path PublicKeyFile();
   // The configured public key, or nullopt when none is configured (then nothing downloaded may
   // be loaded). A key file that exists but cannot be read raises engine::FileError.
   static std::optional<std::string> PublicKey();

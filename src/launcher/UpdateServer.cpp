@@ -31,12 +31,6 @@ std::shared_ptr<const std::vector<std::uint8_t>> Body(const DownloadHander& hand
   return data;
 }
 
-fs::path KeyPath() {
-  return ContentSet::publicKeyPath.empty()
-             ? fs::path(engine::Application::streamingAssetsPath()) / ContentSet::kDefaultKeyFile
-             : fs::path(ContentSet::publicKeyPath);
-}
-
 std::int64_t TrustedVersion() {
   auto text = engine::PlayerPrefs::GetString(UpdateCoordinator::kTrustedVersionKey, "0");
   std::int64_t value = 0;
@@ -79,11 +73,11 @@ std::optional<std::string> UpdateServer::ContentKey() {
   try {
     key = ContentSet::PublicKey();
   } catch (const std::exception& e) {
-    UpdateScreen::LogFailure("content key read", KeyPath().string(), e.what());
+    UpdateScreen::LogFailure("content key read", ContentSet::PublicKeyFile().string(), e.what());
     return std::nullopt;
   }
   if (!key) {
-    auto line = "update: no content key: " + KeyPath().string() + ": nothing downloaded is fetched or loaded";
+    auto line = "update: no content key: " + ContentSet::PublicKeyFile().string() + ": nothing downloaded is fetched or loaded";
     HotSyncContent::isOpenHotFix ? engine::Log::Error(line) : engine::Log::Info(line);
   }
   return key;
