@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <system_error>
 
 #include "engine/Errors.h"
@@ -53,6 +54,16 @@ std::optional<std::string> Read(const fs::path& path, bool missingIsError) {
   return out;
 }
 
+// Six letters or digits, as mkstemp puts in place of "XXXXXX".
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+  std::string suffix(6, ' ');
+  for (auto& c : suffix) c = kChars[pick(random)];
+  return suffix;
+}
+
 fs::path FolderOf(const fs::path& path) {
   auto parent = path.parent_path();
   return parent.empty() ? fs::path(".") : parent;
@@ -67,19 +78,18 @@ std::optional<std::string> ReadFileIfExists(const fs::path& path) { return Read(
 AtomicFile::AtomicFile(fs::path target, Durability durability, fs::path temp, mode_t mode)
     : target_(std::move(target)), temp_(std::move(temp)), durability_(durability) {
   if (target_.empty() || !target_.has_filename()) throw FileError("invalid file path \"" + target_.string() + "\"");
-  if (temp_.empty()) {
-    std::string pattern = target_.string() + ".XXXXXX";
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) Fail("cannot create a temporary file in " + FolderOf(target_).string(), errno);
-    temp_ = pattern;
-    // mkstemp makes the file 0600; the target gets the mode asked for, less the umask.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, mode & ~mask);
-  } else {
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ < 0) {
-      int err = errno;
+  // Opened with the mode asked for, so the file system applies the umask: reading the umask
+  // would set it for every thread of the process meanwhile.
+  const bool named = !temp_.empty();
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    fs::path temp = named ? temp_ : fs::path(target_.string() + "." + RandomSuffix());
+    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      temp_ = std::move(temp);
+      break;
+    }
+    int err = errno;
+    if (named || err != EEXIST || attempt == 100) {
       temp_.clear();
       Fail("cannot create a temporary file in " + FolderOf(target_).string(), err);
     }

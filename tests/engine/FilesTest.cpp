@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <thread>
+#include <vector>
+
 #include "engine/Errors.h"
 #include "engine/Files.h"
 #include "support/TestSupport.h"
@@ -62,6 +65,27 @@ TEST(Files, AtomicFileReplacesOnlyOnCommit) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"t.json"});
 
   EXPECT_THROW(files::WriteFileAtomically(dir.path() / "no-such-folder" / "x", "y"), FileError);
+}
+
+// Files get the mode asked for less the umask, and writers on many threads leave the process's
+// umask as it was.
+TEST(Files, ModesFollowTheUmaskWhichStaysAsItWas) {
+  TempDir dir;
+  const mode_t before = ::umask(027);
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 8; ++t)
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i)
+        files::WriteFileAtomically(dir.path() / ("f" + std::to_string(t) + "-" + std::to_string(i)), "x",
+                                   files::Durability::Volatile, 0666);
+    });
+  for (auto& w : writers) w.join();
+  const mode_t after = ::umask(before);
+  EXPECT_EQ(after, 027);
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(e.status().permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << e.path();
 }
 
 // A link in place of one of our folders is replaced; what it pointed at survives.
