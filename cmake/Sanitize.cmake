@@ -4,6 +4,11 @@ function(gamestart_warnings target)
   if(GAMESTART_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # ASan's instrumentation defeats GCC's flow analysis: it reports uninitialized reads inside
+  # libstdc++ itself (std::regex). The plain build keeps the warning.
+  if(GAMESTART_SANITIZE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 if(GAMESTART_SANITIZE STREQUAL "address")
